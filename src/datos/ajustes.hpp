@@ -1,0 +1,47 @@
+#pragma once
+
+#include "comun/json.hpp"
+#include "comun/resultado.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+// The per-user folder, the paths inside it, and the settings file preferencias.json.
+// Every function reads the environment afresh; nothing is cached. Any thread may call them.
+
+inline constexpr std::string_view NOMBRE_CARPETA = "app.telmora.escritorio";
+
+// $APPDATA/app.telmora.escritorio when APPDATA is set; otherwise
+// ${XDG_DATA_HOME:-$HOME/.local/share}/app.telmora.escritorio; nothing when neither resolves.
+// The folder is not created here.
+std::optional<std::filesystem::path> carpeta_usuario();
+// The folder joined with a file name (acceso.json, dictado-pendiente.wav, saludado, ...).
+std::optional<std::filesystem::path> ruta_en_carpeta(std::string_view archivo);
+std::optional<std::filesystem::path> ruta_preferencias();
+std::optional<std::filesystem::path> ruta_historial();
+
+// Creates the folder that will hold `archivo`, with missing parents, 0700 for the ones it makes.
+// Failures are ignored: the write that follows reports its own.
+void preparar_carpeta_de(const std::filesystem::path& archivo);
+// Writes `contenido` whole over `archivo` through a temporary file in the same folder that then replaces
+// it, so an interrupted write leaves the old file. The file is private to the user (0600).
+Hecho escribir_archivo_privado(const std::filesystem::path& archivo, std::string_view contenido);
+
+// The settings object `Ajustes`: keys in byte order.
+json ajustes_por_defecto();
+// Never fails: no folder, no file, bytes that are not UTF-8, malformed JSON or a value that is not an
+// object all give the defaults. Stored values replace the defaults whatever their type; unknown keys stay;
+// the legacy keys tamano_tarmo and opacidad_tarmo arrive under their current names unless the current key
+// is stored too.
+json leer_ajustes();
+// Merges `parche` key by key (values replaced whole) into the stored settings and writes them compactly.
+// A patch that is not an object merges nothing but still rewrites the file. Saves are serialised.
+// Errors: "sin carpeta de configuración", or the system's text for a failed write.
+Hecho guardar_ajustes(const json& parche);
+
+// Command bodies of the pages. `cambiar_arranque` switches start with the system (true: on); it is
+// called only when `nuevas` holds a boolean `arranque`, before the save, and stands if the save fails.
+Resultado<json_ordenado> ajustes_leer();
+Resultado<json_ordenado> ajustes_guardar(const json& nuevas, const std::function<void(bool)>& cambiar_arranque);

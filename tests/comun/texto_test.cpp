@@ -1,0 +1,56 @@
+#include "comun/texto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Texto, ValidezUtf8) {
+    struct Caso {
+        std::string bytes;
+        bool valido;
+    };
+    const Caso casos[] = {
+        {"", true},
+        {"hola ñandú €", true},
+        {"\xF0\x9F\x98\x80", true},       // U+1F600
+        {"\xEF\xBF\xBD", true},           // U+FFFD itself
+        {"\xF4\x8F\xBF\xBF", true},       // U+10FFFF
+        {"\xFF", false},
+        {"\xC3", false},                  // cut short
+        {"\xC0\xAF", false},              // overlong '/'
+        {"\xE0\x80\xAF", false},          // overlong
+        {"\xED\xA0\x80", false},          // surrogate U+D800
+        {"\xF4\x90\x80\x80", false},      // above U+10FFFF
+        {"a\x80" "b", false},             // stray continuation
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes);
+        EXPECT_EQ(es_utf8_valido(c.bytes), c.valido);
+    }
+}
+
+TEST(Texto, CuentaEnTresUnidades) {
+    const std::string texto = "añ€\xF0\x9F\x98\x80";  // 1 + 2 + 3 + 4 bytes
+    EXPECT_EQ(texto.size(), 10u);
+    EXPECT_EQ(contar_escalares(texto), 4u);
+    EXPECT_EQ(contar_unidades_utf16(texto), 5u);
+    EXPECT_EQ(contar_escalares("\xE2\x82"), 1u) << "una secuencia cortada cuenta como un U+FFFD";
+}
+
+TEST(Texto, ConversionesIdaYVuelta) {
+    const std::string texto = "Grüße ✓ 日本 \xF0\x9F\x98\x80";
+    EXPECT_EQ(escalares_a_utf8(utf8_a_escalares(texto)), texto);
+    EXPECT_EQ(utf16_a_utf8(utf8_a_utf16(texto)), texto);
+    EXPECT_EQ(utf8_a_utf16("\xF0\x9F\x98\x80"), (std::u16string{0xD83D, 0xDE00}));
+    EXPECT_EQ(utf8_a_escalares("a\xFF" "b"), (std::u32string{U'a', 0xFFFD, U'b'}));
+    // A text cut inside a surrogate pair ends in U+FFFD.
+    EXPECT_EQ(utf16_a_utf8(std::u16string{u'a', 0xD83D}), "a\xEF\xBF\xBD");
+    EXPECT_EQ(utf16_a_utf8(std::u16string{0xDE00, u'b'}), "\xEF\xBF\xBD" "b");
+    EXPECT_EQ(escalares_a_utf8(std::u32string{0xD800, 0x110000}), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(Texto, MarcasDeOrdenIniciales) {
+    EXPECT_EQ(sin_marcas_de_orden("\xEF\xBB\xBF\xEF\xBB\xBF{}"), "{}");
+    EXPECT_EQ(sin_marcas_de_orden("{}\xEF\xBB\xBF"), "{}\xEF\xBB\xBF");
+    EXPECT_EQ(sin_marcas_de_orden("\xEF\xBB"), "\xEF\xBB");
+}

@@ -1,0 +1,151 @@
+#include "datos/ajustes.hpp"
+
+#include "datos/carpeta_prueba.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+const std::string DEFECTOS =
+    R"({"arranque":false,"barra_tareas":false,"emojis":"SUTIL","idioma":"auto","opacidad_isla":100,)"
+    R"("proponer_palabras":false,"sonidos":true,"tamano_isla":"mediano","tema":"auto"})";
+
+class Ajustes : public ::testing::Test {
+protected:
+    CarpetaPrueba carpeta;
+    std::filesystem::path archivo() const { return carpeta.archivo("preferencias.json"); }
+};
+
+}  // namespace
+
+TEST_F(Ajustes, CarpetaYRutasSalenDeAppdata) {
+    EXPECT_EQ(ruta_preferencias(), archivo());
+    EXPECT_EQ(ruta_historial(), carpeta.archivo("historial.sqlite"));
+    EXPECT_EQ(ruta_en_carpeta("acceso.json"), carpeta.archivo("acceso.json"));
+    EXPECT_FALSE(std::filesystem::exists(carpeta.carpeta())) << "la carpeta no se crea por adelantado";
+
+    quitar_variable("APPDATA");
+    fijar_variable("XDG_DATA_HOME", (carpeta.raiz() / "xdg").string());
+    EXPECT_EQ(carpeta_usuario(), carpeta.raiz() / "xdg" / "app.telmora.escritorio");
+    quitar_variable("XDG_DATA_HOME");
+    fijar_variable("HOME", (carpeta.raiz() / "casa").string());
+    EXPECT_EQ(carpeta_usuario(), carpeta.raiz() / "casa" / ".local" / "share" / "app.telmora.escritorio");
+    sin_carpeta_usuario();
+    EXPECT_FALSE(carpeta_usuario().has_value());
+    EXPECT_FALSE(ruta_preferencias().has_value());
+}
+
+TEST_F(Ajustes, LosDefectosSeEscribenCompactosYOrdenados) {
+    EXPECT_EQ(volcar_json(leer_ajustes()), DEFECTOS);
+    ASSERT_TRUE(guardar_ajustes(json::array()).ok());
+    EXPECT_EQ(leer_todo(archivo()), DEFECTOS);
+#ifndef _WIN32
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(archivo()).permissions() & perms::all, perms::owner_read | perms::owner_write);
+    EXPECT_EQ(std::filesystem::status(carpeta.carpeta()).permissions() & perms::all, perms::owner_all);
+#endif
+}
+
+TEST_F(Ajustes, FusionaClaveAClaveYConservaLasDesconocidas) {
+    escribir_todo(archivo(), R"({"zeta":[1,2],"opacidad_isla":"70","tema":{"a":1,"b":2}})");
+    EXPECT_EQ(leer_ajustes()["opacidad_isla"], "70") << "el tipo guardado no se compara con el del defecto";
+
+    ASSERT_TRUE(guardar_ajustes(json{{"tema", {{"a", 5}}}, {"idioma", nullptr}, {"arranque", "si"}}).ok());
+    EXPECT_EQ(leer_todo(archivo()),
+              R"({"arranque":"si","barra_tareas":false,"emojis":"SUTIL","idioma":null,"opacidad_isla":"70",)"
+              R"("proponer_palabras":false,"sonidos":true,"tamano_isla":"mediano","tema":{"a":5},"zeta":[1,2]})");
+}
+
+TEST_F(Ajustes, ClavesLegadasEnAmbosOrdenes) {
+    struct Caso {
+        std::string archivo;
+        std::string tamano;
+        json opacidad;
+    };
+    const std::vector<Caso> casos = {
+        {R"({"tamano_tarmo":"grande"})", "grande", 100},
+        {R"({"tamano_tarmo":"grande","tamano_isla":"chico"})", "chico", 100},
+        {R"({"tamano_isla":"chico","tamano_tarmo":"grande"})", "chico", 100},
+        {R"({"opacidad_tarmo":60})", "mediano", 60},
+        {R"({"opacidad_isla":80,"opacidad_tarmo":60})", "mediano", 80},
+        {R"({"opacidad_tarmo":60,"opacidad_isla":80})", "mediano", 80},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.archivo);
+        escribir_todo(archivo(), caso.archivo);
+        json leidos = leer_ajustes();
+        EXPECT_EQ(leidos["tamano_isla"], caso.tamano);
+        EXPECT_EQ(leidos["opacidad_isla"], caso.opacidad);
+        EXPECT_FALSE(leidos.contains("tamano_tarmo"));
+        EXPECT_FALSE(leidos.contains("opacidad_tarmo"));
+        ASSERT_TRUE(guardar_ajustes(nullptr).ok());
+        const std::string guardado = leer_todo(archivo());
+        EXPECT_EQ(guardado.find("tarmo"), std::string::npos) << guardado;
+    }
+}
+
+TEST_F(Ajustes, ArchivosIlegiblesDanDefectosYElGuardadoConservaLoDemas) {
+    const std::vector<std::string> malos = {
+        "[]", R"({"tema":"oscuro")", "{\"tema\":\"\xFF\"}", "\xEF\xBB\xBF\xC3(", "42", "", std::string(200, '[') + std::string(200, ']'),
+        // A lone surrogate escape is valid JSON but not text.
+        R"({"tema":"\ud800"})",
+    };
+    for (const auto& malo : malos) {
+        SCOPED_TRACE(malo);
+        escribir_todo(archivo(), malo);
+        EXPECT_EQ(volcar_json(leer_ajustes()), DEFECTOS);
+    }
+    escribir_todo(archivo(), "\xEF\xBB\xBF\xEF\xBB\xBF{\"tema\":\"oscuro\",\"otra\":1}");
+    EXPECT_EQ(leer_ajustes()["tema"], "oscuro") << "dos marcas de orden delante se saltan";
+    ASSERT_TRUE(guardar_ajustes(json{{"idioma", "es"}}).ok());
+    const json guardado = json::parse(leer_todo(archivo()));
+    EXPECT_EQ(guardado["tema"], "oscuro");
+    EXPECT_EQ(guardado["otra"], 1);
+    EXPECT_EQ(guardado["idioma"], "es");
+    EXPECT_EQ(leer_todo(archivo()).substr(0, 1), "{") << "se escribe sin marca de orden";
+}
+
+TEST_F(Ajustes, UnGuardadoQueNoLlegaAlFinalDejaElArchivoAnterior) {
+    escribir_todo(archivo(), R"({"tema":"oscuro"})");
+    // The temporary file cannot be created: a folder stands in its place.
+    std::filesystem::create_directories(carpeta.archivo("preferencias.json.tmp") / "ocupado");
+    auto r = guardar_ajustes(json{{"tema", "claro"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_FALSE(r.error().empty());
+    EXPECT_EQ(leer_todo(archivo()), R"({"tema":"oscuro"})");
+}
+
+TEST_F(Ajustes, SinCarpetaLeeDefectosYGuardarFalla) {
+    sin_carpeta_usuario();
+    EXPECT_EQ(volcar_json(leer_ajustes()), DEFECTOS);
+    auto r = guardar_ajustes(json{{"tema", "claro"}});
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "sin carpeta de configuración");
+}
+
+TEST_F(Ajustes, ComandosLeerYGuardar) {
+    std::vector<bool> cambios;
+    auto cambiar = [&](bool b) { cambios.push_back(b); };
+
+    auto r = ajustes_guardar(json{{"arranque", true}, {"tema", "claro"}}, cambiar);
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r->is_null());
+    ASSERT_TRUE(ajustes_guardar(json{{"arranque", "true"}}, cambiar).ok());
+    ASSERT_TRUE(ajustes_guardar(json::array({1}), cambiar).ok());
+    EXPECT_EQ(cambios, std::vector<bool>{true}) << "solo un booleano cambia el arranque";
+
+    auto leidos = ajustes_leer();
+    ASSERT_TRUE(leidos.ok());
+    EXPECT_EQ(volcar_json(*leidos),
+              R"({"arranque":"true","barra_tareas":false,"emojis":"SUTIL","idioma":"auto","opacidad_isla":100,)"
+              R"("proponer_palabras":false,"sonidos":true,"tamano_isla":"mediano","tema":"claro"})");
+
+    sin_carpeta_usuario();
+    cambios.clear();
+    auto sin = ajustes_guardar(json{{"arranque", false}}, cambiar);
+    ASSERT_FALSE(sin.ok());
+    EXPECT_EQ(sin.error(), "sin carpeta de configuración");
+    EXPECT_EQ(cambios, std::vector<bool>{false}) << "el cambio de arranque vale aunque falle el guardado";
+}
