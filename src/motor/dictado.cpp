@@ -1,0 +1,49 @@
+#include "motor/dictado.hpp"
+
+#include <fmt/format.h>
+
+std::string nivel_emojis(const json& ajustes) {
+    if (ajustes.is_object()) {
+        auto it = ajustes.find("emojis");
+        if (it != ajustes.end() && it->is_string()) {
+            const auto& valor = it->get_ref<const std::string&>();
+            if (valor == "SUTIL" || valor == "NINGUNO" || valor == "NORMAL") return valor;
+        }
+    }
+    return "SUTIL";
+}
+
+std::string config_dictado(const Tono& tono, const std::vector<std::string>& palabras, std::string_view emojis) {
+    json config = json::object();
+    config["cleanupLevel"] = "LIMPIO";
+    config["dictionary"] = palabras;
+    config["emojiLevel"] = std::string(emojis);
+    config["languageCode"] = "es";
+    config["modelId"] = "claude-haiku-4-5";
+    config["tone"] = tono;
+    config["variant"] = "LATAM_MX";
+    return volcar_json(config);
+}
+
+std::uint64_t plazo_dictado_s(std::size_t bytes_wav, std::uint64_t base_s) {
+    return bytes_wav / BYTES_POR_SEGUNDO_WAV + base_s;
+}
+
+ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string& cuerpo) {
+    switch (estado) {
+        case 200: break;
+        case 401: return ErrorDictado{ErrorDictado::Caducado, {}};
+        case 413: return ErrorDictado{ErrorDictado::AudioEnorme, {}};
+        case 502: return ErrorDictado{ErrorDictado::TranscripcionFallo, {}};
+        default: return ErrorDictado{ErrorDictado::Otro, fmt::format("respuesta {}: {}", estado, cuerpo)};
+    }
+    auto leido = leer_json(cuerpo);
+    if (!leido) return ErrorDictado{ErrorDictado::Otro, leido.error()};
+    const json& valor = leido.valor();
+    if (!valor.is_object()) return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
+    auto crudo = valor.find("rawText");
+    if (crudo == valor.end() || !crudo->is_string()) return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
+    auto limpio = valor.find("cleanText");
+    if (limpio != valor.end() && limpio->is_string()) return RespuestaDictado{limpio->get<std::string>()};
+    return RespuestaDictado{crudo->get<std::string>()};
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// The program that has the user's focus, as the desktop reports it. Raw facts only: limits and the
+// file name are worked out above this seam.
+struct DatosPrimerPlano {
+    std::string titulo;  // UTF-8 window title; empty when there is no window or it has none
+    std::string ruta;    // full path of the window's executable; empty when it cannot be read
+};
+
+class PrimerPlano {
+public:
+    virtual ~PrimerPlano() = default;
+    // Never fails: what cannot be read stays empty. Called from one thread at a time (the engine's).
+    virtual DatosPrimerPlano leer() = 0;
+};
