@@ -1,22 +1,12 @@
 #include "motor/contexto.hpp"
 
 #include "comun/texto.hpp"
-
-#include <unicode/locid.h>
-#include <unicode/unistr.h>
+#include "comun/unicode.hpp"
 
 #include <array>
 #include <utility>
 
 namespace {
-
-std::string minusculas(std::string_view texto) {
-    std::string salida;
-    icu::UnicodeString::fromUTF8(icu::StringPiece(texto.data(), static_cast<int32_t>(texto.size())))
-        .toLower(icu::Locale::getRoot())
-        .toUTF8String(salida);
-    return salida;
-}
 
 constexpr std::array<std::pair<std::string_view, std::string_view>, 27> NOMBRES_DE_ESCRITORIO{{
     {"firefox", "firefox.exe"},
@@ -115,18 +105,18 @@ std::string nombre_de_programa(std::string_view ruta) {
 }
 
 std::string nombre_para_tono(std::string_view programa) {
-    const std::string nombre = minusculas(programa);
+    const std::string nombre = a_minusculas(programa);
     for (const auto& [escritorio, tabla] : NOMBRES_DE_ESCRITORIO)
         if (nombre == escritorio) return std::string(tabla);
     return std::string(programa);
 }
 
 CategoriaPrograma clasificar_programa(std::string_view programa, std::string_view titulo) {
-    switch (por_nombre(minusculas(nombre_para_tono(programa)))) {
+    switch (por_nombre(a_minusculas(nombre_para_tono(programa)))) {
         case Nombre::Chat: return CategoriaPrograma::Chat;
         case Nombre::Correo: return CategoriaPrograma::Correo;
         case Nombre::Documentos: return CategoriaPrograma::Documentos;
-        case Nombre::Navegador: return por_titulo(minusculas(titulo));
+        case Nombre::Navegador: return por_titulo(a_minusculas(titulo));
         case Nombre::Otro: break;
     }
     return CategoriaPrograma::Otros;
