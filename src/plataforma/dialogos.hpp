@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Message dialogs of the desktop.
+struct Pregunta {
+    std::string titulo;
+    std::string texto;     // shown as plain text, never as markup
+    std::string aceptar;   // the first button
+    std::string rechazar;  // the other button
+};
+
+class Dialogos {
+public:
+    virtual ~Dialogos() = default;
+    // Any thread; returns at once. The dialog is not modal and has no parent window. `respuesta` is
+    // called once, on the UI thread, with true for the accept button and false for the other button or
+    // when the dialog is closed.
+    virtual void preguntar(const Pregunta& pregunta, std::function<void(bool)> respuesta) = 0;
+};
+
+// GTK must already be running its event loop on the UI thread for the dialog to show.
+std::unique_ptr<Dialogos> crear_dialogos();
