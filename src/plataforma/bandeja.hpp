@@ -1,0 +1,44 @@
+#pragma once
+
+#include "comun/resultado.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The tray icon and its menu. The menu is plain data: each rebuild hands the whole list of entries.
+struct EntradaMenu {
+    enum class Tipo { Elemento, Casilla, Separador };
+    Tipo tipo = Tipo::Elemento;
+    std::string id;
+    std::string texto;  // shown as is: no mnemonics, line breaks kept
+    bool activa = true;
+    bool marcada = false;  // Casilla only
+    bool operator==(const EntradaMenu&) const = default;
+};
+
+class IconoBandeja {
+public:
+    virtual ~IconoBandeja() = default;
+    // Replaces the whole menu. Any thread: from another thread it waits until the UI thread has done it.
+    virtual Hecho poner_menu(const std::vector<EntradaMenu>& menu) = 0;
+    // UI thread. The menu as the icon's views show it, read back from its model.
+    virtual std::vector<EntradaMenu> menu() const = 0;
+    // UI thread. Chooses an enabled item as a click would; false when there is no such enabled item.
+    virtual bool elegir(const std::string& id) = 0;
+};
+
+struct OpcionesBandeja {
+    std::string id;
+    std::string titulo;  // the tooltip
+    std::vector<std::uint8_t> icono_rgba;  // square, 8 bits per channel, rows top to bottom
+    int icono_lado = 0;
+};
+
+// UI thread, with the toolkit started. `al_elegir` gets the id of each chosen item, on the UI thread.
+// The icon stays registered until the object is dropped.
+Resultado<std::unique_ptr<IconoBandeja>> crear_icono_bandeja(const OpcionesBandeja& opciones,
+                                                             const std::vector<EntradaMenu>& menu,
+                                                             std::function<void(const std::string&)> al_elegir);
