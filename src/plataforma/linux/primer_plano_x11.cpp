@@ -30,8 +30,12 @@ public:
         if (ventana == None) return {};
         DatosPrimerPlano datos;
         datos.titulo = titulo(ventana);
+        datos.ventana = static_cast<std::uint64_t>(ventana);
         const long pid = pid_de(ventana);
-        if (pid > 0) datos.ruta = ejecutable(pid);
+        if (pid > 0) {
+            datos.pid = pid;
+            datos.ruta = ejecutable(pid);
+        }
         return datos;
     }
 

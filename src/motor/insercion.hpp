@@ -1,0 +1,76 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "motor/puertos.hpp"
+#include "motor/tipos.hpp"
+#include "plataforma/campo_enfocado.hpp"
+#include "plataforma/entrada.hpp"
+#include "plataforma/portapapeles.hpp"
+#include "plataforma/primer_plano.hpp"
+
+inline constexpr int ESPERA_PORTAPAPELES_MS = 140;
+// The target takes the pasted text from our clipboard after the keys; the displaced text goes back
+// only once it has, or after this long at the most.
+inline constexpr int ESPERA_ENTREGA_MAXIMA_MS = 600;
+inline constexpr std::size_t LIMITE_TEXTO_CAMPO = 8000;
+
+// Where a field read came from: the focused element and the foreground window, each when known.
+struct LugarCampo {
+    std::optional<std::string> elemento;
+    std::optional<std::uint64_t> ventana;
+};
+
+struct LecturaCampo {
+    LugarCampo lugar;
+    std::optional<std::string> texto;  // nothing when unreadable or empty
+};
+
+// Reads the focused field for the verification and watcher threads. Any thread may call.
+class LectorCampo {
+public:
+    virtual ~LectorCampo() = default;
+    // The focused element's text; nothing when it is empty or cannot be read.
+    virtual std::optional<std::string> leer_campo_enfocado() = 0;
+    virtual LecturaCampo leer_campo_y_lugar() = 0;
+};
+
+// Puts text into the foreground program through the clipboard and a synthetic paste, reads the
+// user's selection, and asks the accessibility layer about the focused element.
+class Insercion final : public PuertoInsercion, public LectorCampo {
+public:
+    // `primer_plano` (optional) tells which window a field read came from; Insercion is its only user.
+    Insercion(Portapapeles& portapapeles, EntradaSintetica& entrada, CampoEnfocado& campo,
+              PrimerPlano* primer_plano = nullptr);
+
+    EstadoCaja detectar_caja() override;
+    Resultado<bool> pegar_texto(const std::string& texto) override;
+    Hecho copiar_al_portapapeles(const std::string& texto) override;
+    Resultado<std::string> copiar_seleccion() override;
+
+    std::optional<std::string> leer_campo_enfocado() override;
+    LecturaCampo leer_campo_y_lugar() override;
+
+private:
+    bool es_terminal();
+
+    Portapapeles& portapapeles_;
+    EntradaSintetica& entrada_;
+    CampoEnfocado& campo_;
+    PrimerPlano* primer_plano_;
+    std::mutex m_primer_plano_;
+
+    // The last detection, so that the paste right after it knows whether the target is a terminal.
+    std::mutex m_;
+    std::optional<bool> terminal_;
+    std::chrono::steady_clock::time_point terminal_visto_;
+};
+
+// The verdict on a described element: whether it takes a paste.
+EstadoCaja clasificar_campo(const std::optional<DatosCampo>& datos);

@@ -1,0 +1,71 @@
+#include "motor/verificacion.hpp"
+
+#include <chrono>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "comun/texto.hpp"
+#include "comun/unicode.hpp"
+
+void normalizar_texto(std::string_view texto, std::string& salida) {
+    std::string uno;
+    for (std::size_t p = 0; p < texto.size();) {
+        char32_t c = leer_escalar(texto, p);
+        if (!es_alfanumerico(c)) continue;
+        if (c < 0x80) {
+            salida += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            continue;
+        }
+        // One character at a time, as the mapping of that character alone.
+        uno.clear();
+        anadir_utf8(uno, c);
+        salida += a_minusculas(uno);
+    }
+}
+
+bool dictado_presente(std::string_view dictado, std::string_view campo, std::size_t* caracteres_campo) {
+    std::string aguja;
+    normalizar_texto(dictado, aguja);
+    std::size_t corte = 0;
+    for (std::size_t k = 0; k < LARGO_AGUJA && corte < aguja.size(); ++k) leer_escalar(aguja, corte);
+    aguja.resize(corte);
+    std::string normal;
+    normalizar_texto(campo, normal);
+    if (caracteres_campo) *caracteres_campo = contar_escalares(normal);
+    return aguja.empty() || normal.find(aguja) != std::string::npos;
+}
+
+void verificar_pegado(const Emisor<std::string>& emisor_rescates, const std::string& texto, LectorCampo& lector,
+                      const Registro& registrar) {
+    auto log = [&](const std::string& s) {
+        if (registrar) registrar(s);
+    };
+    std::this_thread::sleep_for(std::chrono::milliseconds(ESPERA_VERIFICACION_MS));
+    auto campo = lector.leer_campo_enfocado();
+    if (!campo) {
+        log("[verifica] campo ilegible; se asume pegado");
+        return;
+    }
+    std::size_t caracteres = 0;
+    bool presente = dictado_presente(texto, *campo, &caracteres);
+    log(fmt::format("[verifica] campo {} chars, pegado {}", caracteres, presente ? "presente" : "AUSENTE -> rescate"));
+    if (!presente) emisor_rescates.enviar(texto);
+}
+
+Hecho lanzar_verificacion(Emisor<std::string> emisor_rescates, std::string texto, std::shared_ptr<LectorCampo> lector,
+                          Registro registrar) {
+    try {
+        std::thread([emisor = std::move(emisor_rescates), texto = std::move(texto), lector = std::move(lector),
+                     registrar = std::move(registrar)] {
+            try {
+                verificar_pegado(emisor, texto, *lector, registrar);
+            } catch (...) {
+                // Nothing to hand back: the paste counts as done.
+            }
+        }).detach();
+    } catch (const std::exception&) {
+        return fallo("failed to spawn thread");
+    }
+    return {};
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "comun/canal.hpp"
+#include "comun/resultado.hpp"
+#include "motor/insercion.hpp"
+#include "motor/tipos.hpp"
+
+inline constexpr int PLAZO_VIGILANCIA_S = 20;
+inline constexpr int INTERVALO_VIGILANCIA_MS = 400;
+inline constexpr int ESTABILIDAD_MS = 1500;
+
+// The body of the watcher thread: for a while after a paste, waits until the pasted field stops
+// changing and proposes the first dictated word the user replaced by hand. It watches only the
+// field it pasted into, and ends as soon as the focus or the foreground window moves elsewhere.
+void vigilar(const Emisor<PropuestaCorreccion>& emisor_propuestas, const std::string& texto, LectorCampo& lector);
+
+// Starts vigilar on a detached thread; fails only when the thread cannot be created.
+Hecho lanzar_vigilante(std::string texto, Emisor<PropuestaCorreccion> emisor_propuestas,
+                       std::shared_ptr<LectorCampo> lector);

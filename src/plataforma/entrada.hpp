@@ -1,0 +1,21 @@
+#pragma once
+
+#include <span>
+
+// Synthetic key strokes sent to whatever program has the keyboard focus.
+
+enum class TeclaSintetica { Control, Mayusculas, V };
+
+struct PulsacionSintetica {
+    TeclaSintetica tecla;
+    bool soltar;  // false: press, true: release
+};
+
+class EntradaSintetica {
+public:
+    virtual ~EntradaSintetica() = default;
+
+    // Injects the events in order, in one go, and returns how many of them went in. Called from the
+    // engine thread only.
+    virtual int enviar(std::span<const PulsacionSintetica> teclas) = 0;
+};

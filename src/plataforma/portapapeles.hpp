@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+#include "comun/resultado.hpp"
+
+// The system clipboard, Unicode text only. Every member may be called from any thread; each call is
+// complete when it returns and none needs the UI thread.
+class Portapapeles {
+public:
+    virtual ~Portapapeles() = default;
+
+    // The clipboard's text. Fails when nobody holds a text or the holder does not answer in time.
+    virtual Resultado<std::string> leer() = 0;
+
+    // Replaces the whole clipboard content with the text. The program keeps serving it to other
+    // programs until something else is written.
+    virtual Hecho escribir(const std::string& texto) = 0;
+
+    // Waits `minimo_ms`, and then, where the system lets us see it, until another program has taken
+    // the text written last, `maximo_ms` at the most in all. Used between a synthetic paste and
+    // putting the displaced text back, so that the target never receives the old text.
+    virtual void esperar_entrega(int minimo_ms, int maximo_ms) = 0;
+
+    // The text the user has selected, where the system keeps a selection of its own apart from the
+    // clipboard (the X11 PRIMARY selection). Fails when there is none.
+    virtual Resultado<std::string> leer_seleccion() = 0;
+};
