@@ -1,0 +1,236 @@
+#include "motor/motor.hpp"
+
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "plataforma/version_webview.hpp"
+
+namespace {
+
+std::string forma_version(const std::optional<std::string>& version) {
+    return version ? "Some(" + forma_depuracion(*version) + ")" : "None";
+}
+
+// The WAV header alone: nothing was captured.
+constexpr std::size_t CABECERA_WAV = 44;
+
+}  // namespace
+
+Motor::Motor(ContextoMotor contexto, PuertosMotor puertos, std::chrono::milliseconds espera)
+    : ctx_(std::move(contexto)), puertos_(std::move(puertos)), espera_(espera) {}
+
+void Motor::registrar(const std::string& linea) {
+    if (puertos_.registrar) puertos_.registrar(linea);
+}
+
+std::uint64_t Motor::ahora_ms() { return puertos_.reloj->ahora_ms(); }
+
+void Motor::sin_hilo() {
+    std::fputs("failed to spawn thread\n", stderr);
+    acabado_ = true;
+}
+
+void Motor::arrancar() {
+    estado_.grabadora = std::move(puertos_.grabadora);
+    estado_.base_historial = puertos_.datos->abrir_historial();
+    if (!estado_.base_historial) registrar("[atajo] sin historial local: no se pudo abrir la base");
+    estado_.pendientes.clear();
+    if (ctx_.saludar) {
+        puertos_.reloj->dormir_ms(700);
+        mostrar_isla();
+        emitir_estado("saludando", std::nullopt);
+        programar_estado("reposo", 3800);
+    }
+    estado_.tono = "MEDIO";
+    estado_.contexto_programa = {};
+    estado_.ultimo_texto.clear();
+    estado_.version_inicial = puertos_.webview->version_webview();
+    registrar("[motor] WebView2 al arrancar: " + forma_version(estado_.version_inicial));
+    estado_.proxima_revision = ahora_ms() + INTERVALO_WEBVIEW_MS;
+    estado_.ultima_actividad = ahora_ms();
+    estado_.estado_atajo = {};
+    estado_.principal_mostrada = false;
+    estado_.en_curso = 0;
+    estado_.tope_alcanzado = false;
+    estado_.reinicio_pendiente = false;
+}
+
+bool Motor::turno() {
+    if (acabado_) return false;
+    // A result waits while the combination is held: the paste's keys would mix with the held ones.
+    if (!estado_.combo_sostenido)
+        if (auto m = ctx_.resultados.probar()) atender_resultado(std::move(*m));
+    if (acabado_) return false;
+    if (auto m = ctx_.rescates.probar()) atender_rescate(std::move(*m));
+    if (auto m = ctx_.respuestas_rescate.probar()) atender_respuesta_rescate(*m);
+    if (auto m = ctx_.propuestas.probar()) atender_propuesta(*m);
+    if (auto m = ctx_.respuestas_correccion.probar()) atender_respuesta_correccion(*m);
+
+    EventoAtajo evento;
+    Recibido<EventoAtajo> recibido = ctx_.eventos.esperar(espera_);
+    if (recibido.mensaje) {
+        evento = *recibido.mensaje;
+    } else if (recibido.desconectado) {
+        acabado_ = true;
+        return false;
+    } else if (auto boton = ctx_.botones.probar()) {
+        evento = *boton;
+    } else {
+        evento = {EventoAtajo::Tic, ahora_ms()};
+    }
+    if (evento.tipo == EventoAtajo::ComboAbajo) estado_.combo_sostenido = true;
+    if (evento.tipo == EventoAtajo::ComboArriba) estado_.combo_sostenido = false;
+
+    PuertoGrabadora& grabadora = *estado_.grabadora;
+    const AvanceAtajo avance = avanzar_atajo(
+        estado_.estado_atajo, estado_.tope_alcanzado, estado_.ultima_actividad, evento,
+        [&grabadora] { return grabadora.duracion_grabacion(); }, [this] { return ahora_ms(); });
+    for (const std::string& linea : avance.lineas) registrar(linea);
+    ejecutar(avance);
+    if (acabado_) return false;
+
+    const std::uint64_t ahora = ahora_ms();
+    atender_pendientes(ahora);
+    vigilar_webview(ahora);
+    return true;
+}
+
+void Motor::ejecutar(const AvanceAtajo& avance) {
+    switch (avance.accion.tipo) {
+        case AccionAtajo::Empezar: empezar(avance.accion.modo); break;
+        case AccionAtajo::Fijar: fijar(); break;
+        case AccionAtajo::Terminar: terminar(); break;
+        case AccionAtajo::Cancelar: cancelar(avance.evento); break;
+        case AccionAtajo::GuardarPalabra: guardar_palabra(); break;
+        case AccionAtajo::Nada: break;
+    }
+}
+
+void Motor::empezar(ModoDictado modo) {
+    vaciar_pendientes();
+    ContextoPrograma programa = puertos_.programa->ventana_activa();
+    estado_.tono = puertos_.programa->tono_de_programa(programa);
+    estado_.contexto_programa = std::move(programa);
+    registrar(fmt::format("[atajo] escribiendo en {} -> tono {}",
+                          forma_depuracion(estado_.contexto_programa.programa), estado_.tono));
+    if (Hecho h = estado_.grabadora->iniciar_grabacion(); !h)
+        registrar("[atajo] no se pudo abrir el microfono: " + h.error());
+    reproducir_sonido(Sonido::Inicio);
+    mostrar_isla();
+    emitir_estado("escuchando", modo);
+}
+
+void Motor::fijar() {
+    reproducir_sonido(Sonido::Fijar);
+    emitir_estado("escuchando", ModoDictado::ManosLibres);
+}
+
+void Motor::terminar() {
+    Resultado<BytesWav> detenida = estado_.grabadora->detener_grabacion();
+    BytesWav wav = detenida ? std::move(detenida).valor() : BytesWav{};
+    emitir_estado("pensando", std::nullopt);
+    vaciar_pendientes();
+    // The cap mark and the program travel with the request, so that overlapping dictations keep theirs.
+    const bool tope = std::exchange(estado_.tope_alcanzado, false);
+    if (wav.size() <= CABECERA_WAV) {
+        // Nothing was captured: there is nothing to transcribe.
+        fallo_dictado(ErrorDictado{ErrorDictado::Otro, "no se grabó nada"});
+        return;
+    }
+    std::vector<std::string> palabras;
+    if (estado_.base_historial)
+        if (auto lista = estado_.base_historial->listar_palabras()) palabras = std::move(lista).valor();
+    Emisor<ResultadoDictado> emisor = ctx_.emisor_resultados.convertido<ResultadoDictado>(
+        [programa = estado_.contexto_programa, tope](ResultadoDictado&& r) {
+            return DictadoRecibido{std::move(r), programa, tope};
+        });
+    if (!puertos_.hilos->lanzar_dictado(std::move(emisor), std::move(wav), std::move(palabras), estado_.tono)) {
+        sin_hilo();
+        return;
+    }
+    ++estado_.en_curso;
+}
+
+void Motor::cancelar(EventoAtajo evento) {
+    if (evento.tipo == EventoAtajo::Escape || evento.tipo == EventoAtajo::Cancelar)
+        reproducir_sonido(Sonido::Error);
+    estado_.grabadora->cancelar_grabacion();
+    vaciar_pendientes();
+    emitir_estado("reposo", std::nullopt);
+    ocultar_isla();
+}
+
+void Motor::guardar_palabra() {
+    vaciar_pendientes();
+    estado_.grabadora->cancelar_grabacion();
+    Resultado<std::string> seleccion = puertos_.insercion->copiar_seleccion();
+    bool anadida = false;
+    if (!seleccion) {
+        registrar("[diccionario] no se pudo leer la seleccion: " + seleccion.error());
+    } else {
+        std::string resultado = "None";
+        if (estado_.base_historial) {
+            Resultado<bool> r = estado_.base_historial->anadir_palabra(seleccion.valor());
+            if (r) {
+                anadida = r.valor();
+                resultado = anadida ? "Some(Ok(true))" : "Some(Ok(false))";
+            } else {
+                resultado = "Some(Err(" + forma_depuracion(r.error()) + "))";
+            }
+        }
+        registrar(fmt::format("[diccionario] seleccion de {} chars -> {}", contar_caracteres(seleccion.valor()),
+                              resultado));
+    }
+    if (anadida) {
+        reproducir_sonido(Sonido::Hecho);
+        mostrar_isla();
+        emitir_estado("listo", std::nullopt);
+        programar_estado("reposo", 1200);
+        return;
+    }
+    reproducir_sonido(Sonido::Error);
+    emitir_estado("reposo", std::nullopt);
+    ocultar_isla();
+}
+
+void Motor::vigilar_webview(std::uint64_t ahora) {
+    if (!estado_.reinicio_pendiente && ahora >= estado_.proxima_revision) {
+        std::optional<std::string> v = puertos_.webview->version_webview();
+        estado_.proxima_revision = ahora + INTERVALO_WEBVIEW_MS;
+        if (estado_.version_inicial && v && *estado_.version_inicial != *v) {
+            registrar(fmt::format("[motor] WebView2 cambio ({} -> {}); se reinicia en cuanto este ociosa",
+                                  forma_version(estado_.version_inicial), forma_version(v)));
+            estado_.reinicio_pendiente = true;
+        }
+    }
+    if (!estado_.reinicio_pendiente) return;
+    for (PuertoVentana* v : {ctx_.ventana_isla.get(), ctx_.ventana_rescate.get(), ctx_.ventana_correccion.get()})
+        if (Resultado<bool> visible = v->visible(); visible && visible.valor()) return;
+    if (Resultado<bool> principal = ctx_.app->principal_visible(); principal && principal.valor()) return;
+    if (!estado_.pendientes.empty()) return;
+    if (estado_.estado_atajo.tipo != EstadoAtajo::Reposo || estado_.en_curso != 0) return;
+    const std::uint64_t quieto = ahora > estado_.ultima_actividad ? ahora - estado_.ultima_actividad : 0;
+    if (quieto < QUIETUD_REINICIO_MS) return;
+    registrar("[motor] ociosa: se reinicia para cargar el WebView2 nuevo");
+    ctx_.app->reiniciar();
+}
+
+void maquina_atajo(ContextoMotor contexto, PuertosMotor puertos) {
+    Motor motor(std::move(contexto), std::move(puertos));
+    motor.arrancar();
+    while (motor.turno()) {
+    }
+}
+
+void hilo_motor(ContextoMotor contexto, PuertosMotor puertos) {
+    try {
+        maquina_atajo(std::move(contexto), std::move(puertos));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "el motor de dictado se detuvo: %s\n", e.what());
+    } catch (...) {
+        std::fputs("el motor de dictado se detuvo\n", stderr);
+    }
+}

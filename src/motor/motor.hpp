@@ -1,0 +1,85 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "motor/estado_motor.hpp"
+#include "motor/sonidos.hpp"
+
+// The dictation engine: one long-lived thread that owns the recorder, the history connection, the
+// hotkey machine and the pending UI states, and is reached by other threads only through channels.
+
+inline constexpr std::uint64_t INTERVALO_WEBVIEW_MS = 1'800'000;
+inline constexpr std::uint64_t QUIETUD_REINICIO_MS = 300'000;
+
+class Motor {
+public:
+    // `espera` bounds each turn's wait for a key event (40 ms in the program).
+    Motor(ContextoMotor contexto, PuertosMotor puertos,
+          std::chrono::milliseconds espera = std::chrono::milliseconds(40));
+
+    // Engine start: history database, greeting, runtime version, initial values.
+    void arrancar();
+    // One turn. False once the engine has to end: every sender of the key channel is gone, or a worker
+    // thread could not be created.
+    bool turno();
+
+    const EstadoMotor& estado() const { return estado_; }
+
+private:
+    // Turn steps.
+    void atender_resultado(DictadoRecibido recibido);
+    void atender_rescate(std::string texto);
+    void atender_respuesta_rescate(const std::string& respuesta);
+    void atender_propuesta(const PropuestaCorreccion& propuesta);
+    void atender_respuesta_correccion(const RespuestaCorreccion& respuesta);
+    void ejecutar(const AvanceAtajo& avance);
+    void vigilar_webview(std::uint64_t ahora);
+
+    // Actions of the hotkey machine.
+    void empezar(ModoDictado modo);
+    void fijar();
+    void terminar();
+    void cancelar(EventoAtajo evento);
+    void guardar_palabra();
+
+    void entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope);
+    void fallo_dictado(const ErrorDictado& error);
+
+    // UI states and sounds.
+    void emitir_estado(const std::string& estado, std::optional<ModoDictado> modo);
+    void reproducir_sonido(Sonido sonido);
+    void programar_estado(const std::string& estado, std::uint64_t retraso_ms);
+    void vaciar_pendientes();
+    void atender_pendientes(std::uint64_t ahora);
+    void mostrar_isla();
+    void ocultar_isla();
+    void mostrar_rescate(const std::string& texto);
+    bool grabando() const;
+    ModoDictado modo_actual() const;
+
+    void registrar(const std::string& linea);
+    std::uint64_t ahora_ms();
+    // A worker thread could not be created: the engine ends, the program runs on without it.
+    void sin_hilo();
+
+    ContextoMotor ctx_;
+    PuertosMotor puertos_;
+    std::chrono::milliseconds espera_;
+    EstadoMotor estado_;
+    bool acabado_ = false;
+};
+
+// The engine thread's body: start, then turns until the engine ends.
+void maquina_atajo(ContextoMotor contexto, PuertosMotor puertos);
+void hilo_motor(ContextoMotor contexto, PuertosMotor puertos);
+
+// Debug form of a text: between double quotation marks, with quotation marks, backslashes and control
+// characters escaped.
+std::string forma_depuracion(std::string_view texto);
+// Pieces of the text between runs of Unicode white space.
+std::size_t contar_palabras(std::string_view texto);
+// Length in Unicode scalar values of a UTF-8 text (a malformed byte counts as one).
+std::size_t contar_caracteres(std::string_view texto);

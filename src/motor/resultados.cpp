@@ -1,0 +1,121 @@
+#include "motor/motor.hpp"
+
+#include <fmt/format.h>
+
+namespace {
+
+std::string forma_error(const ErrorDictado& e) {
+    switch (e.tipo) {
+        case ErrorDictado::SinToken: return "SinToken";
+        case ErrorDictado::SinInternet: return "SinInternet";
+        case ErrorDictado::Tardo: return "Tardo";
+        case ErrorDictado::Caducado: return "Caducado";
+        case ErrorDictado::AudioEnorme: return "AudioEnorme";
+        case ErrorDictado::TranscripcionFallo: return "TranscripcionFallo";
+        case ErrorDictado::Otro: return "Otro(" + forma_depuracion(e.mensaje) + ")";
+    }
+    return "Otro";
+}
+
+}  // namespace
+
+void Motor::atender_resultado(DictadoRecibido recibido) {
+    vaciar_pendientes();
+    if (estado_.en_curso > 0) --estado_.en_curso;
+    if (const auto* respuesta = std::get_if<RespuestaDictado>(&recibido.resultado))
+        entregar_texto(respuesta->texto, recibido.contexto, recibido.tope);
+    else
+        fallo_dictado(std::get<ErrorDictado>(recibido.resultado));
+    estado_.tope_alcanzado = false;
+}
+
+void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope) {
+    estado_.ultimo_texto = texto;
+    const EstadoCaja caja = puertos_.insercion->detectar_caja();
+    bool pegado = false;
+    if (caja == EstadoCaja::NoHayCaja) {
+        (void)puertos_.insercion->copiar_al_portapapeles(texto);
+    } else {
+        Resultado<bool> r = puertos_.insercion->pegar_texto(texto);
+        pegado = r && !r.valor();
+    }
+    if (pegado) {
+        if (!puertos_.hilos->lanzar_verificacion(ctx_.emisor_rescates, texto)) return sin_hilo();
+        reproducir_sonido(Sonido::Hecho);
+        if (puertos_.datos->proponer_palabras())
+            if (!puertos_.hilos->lanzar_vigilante(texto, ctx_.emisor_propuestas)) return sin_hilo();
+    } else {
+        registrar(fmt::format("[atajo] sin donde pegar ({}); al portapapeles", nombre_estado_caja(caja)));
+        reproducir_sonido(Sonido::Portapapeles);
+        mostrar_rescate(texto);
+    }
+    if (estado_.base_historial) {
+        Hecho h = estado_.base_historial->guardar_dictado(texto, std::int64_t(contar_palabras(texto)), programa);
+        if (!h) registrar("[atajo] no se pudo guardar en el historial: " + h.error());
+    }
+    const std::uint64_t antes = ahora_ms();
+    ctx_.app->refrescar_bandeja();
+    registrar(fmt::format("[bandeja] refresco en {} ms", ahora_ms() - antes));
+    // While a new recording runs the window keeps showing it.
+    if (!grabando()) {
+        if (tope) {
+            emitir_estado("tope", std::nullopt);
+            programar_estado("reposo", 4200);
+        } else {
+            emitir_estado("listo", std::nullopt);
+            programar_estado("reposo", 1400);
+        }
+    }
+    estado_.principal_mostrada = false;
+}
+
+void Motor::fallo_dictado(const ErrorDictado& error) {
+    registrar("[atajo] el dictado fallo: " + forma_error(error));
+    if (!grabando()) {
+        emitir_estado("reposo", std::nullopt);
+        ocultar_isla();
+    }
+    reproducir_sonido(Sonido::Error);
+    if (error.tipo == ErrorDictado::SinToken || error.tipo == ErrorDictado::Caducado) {
+        if (!estado_.principal_mostrada) ctx_.app->mostrar_principal();
+        estado_.principal_mostrada = true;
+    }
+    estado_.tope_alcanzado = false;
+}
+
+void Motor::atender_rescate(std::string texto) {
+    estado_.ultimo_texto = texto;
+    (void)puertos_.insercion->copiar_al_portapapeles(texto);
+    reproducir_sonido(Sonido::Portapapeles);
+    mostrar_rescate(texto);
+}
+
+void Motor::atender_respuesta_rescate(const std::string& respuesta) {
+    if (respuesta == "copiar") {
+        // The text the window shows, which a newer dictation may no longer be.
+        (void)puertos_.insercion->copiar_al_portapapeles(estado_.texto_rescate);
+        return;
+    }
+    (void)ctx_.ventana_rescate->ocultar();
+}
+
+void Motor::atender_propuesta(const PropuestaCorreccion& propuesta) {
+    registrar(fmt::format("[correccion] propuesta ({} -> {} chars)", contar_caracteres(propuesta.dictada),
+                          contar_caracteres(propuesta.corregida)));
+    ctx_.app->mostrar_correccion(*ctx_.ventana_correccion, propuesta.corregida);
+}
+
+void Motor::atender_respuesta_correccion(const RespuestaCorreccion& respuesta) {
+    (void)ctx_.ventana_correccion->ocultar();
+    if (respuesta.accion != "guardar") {
+        reproducir_sonido(Sonido::Error);
+        return;
+    }
+    if (respuesta.palabra.empty() || !estado_.base_historial) return;
+    Resultado<bool> r = estado_.base_historial->anadir_palabra(respuesta.palabra);
+    if (!r || !r.valor()) return;
+    reproducir_sonido(Sonido::Hecho);
+    mostrar_isla();
+    emitir_estado("guardando", std::nullopt);
+    programar_estado("reposo", 2600);
+}

@@ -1,0 +1,500 @@
+#include "motor/motor.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "apoyo/motor/falsos_motor.hpp"
+
+namespace {
+
+using E = EventoAtajo;
+using Lineas = std::vector<std::string>;
+
+class Motor_ : public ::testing::Test {
+protected:
+    void SetUp() override {
+        b.arrancar();
+        b.diario.limpiar();
+    }
+    Lineas tomar() {
+        Lineas l = b.diario.lineas;
+        b.diario.limpiar();
+        return l;
+    }
+    // Push-to-talk from now: a press, 300 ms, the release; the request is then in flight.
+    void dictar() {
+        b.tecla(E::ComboAbajo);
+        b.pasar(300);
+        b.tecla(E::ComboArriba);
+    }
+    BancoMotor b;
+};
+
+TEST_F(Motor_, PulsarParaHablar) {
+    b.tecla(E::ComboAbajo);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1000 ComboAbajo(1000) -> Empezar(Sosteniendo)",
+                               "log [atajo] escribiendo en \"editor.exe\" -> tono MEDIO", "grabadora iniciar",
+                               "sonido inicio", "isla mostrar", "isla encima", "estado escuchando sosteniendo"}));
+    b.pasar(300);
+    EXPECT_EQ(tomar(), Lineas{});  // ticks are not logged
+    b.tecla(E::ComboArriba);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener",
+                               "estado pensando", "hilo dictado MEDIO [] 3244"}));
+    EXPECT_EQ(b.estado().en_curso, 1u);
+
+    b.responder(RespuestaDictado{"hola  mundo\n"});
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"pegar hola  mundo\n", "hilo verificacion hola  mundo\n", "sonido hecho",
+                               "historial hola  mundo\n | 2 | editor.exe | Notas | /usr/bin/editor", "bandeja",
+                               "log [bandeja] refresco en 0 ms", "estado listo"}));
+    EXPECT_EQ(b.estado().en_curso, 0u);
+    b.pasar(1399);
+    EXPECT_EQ(tomar(), Lineas{});
+    b.pasar(1);
+    EXPECT_EQ(tomar(), (Lineas{"estado reposo", "isla ocultar"}));
+}
+
+TEST_F(Motor_, ManosLibresConConfirmarOTerceraPulsacion) {
+    for (bool con_boton : {true, false}) {
+        b.tecla(E::ComboAbajo);
+        b.pasar(100);
+        b.tecla(E::ComboArriba);  // short: waits for a second press
+        b.pasar(200);
+        b.diario.limpiar();
+        b.tecla(E::ComboAbajo);
+        EXPECT_EQ(tomar(), (Lineas{"log [atajo] " + std::to_string(b.reloj->ahora) + " ComboAbajo(" +
+                                       std::to_string(b.reloj->ahora) + ") -> Fijar",
+                                   "sonido fijar", "estado escuchando manoslibres"}));
+        b.pasar(100);
+        b.tecla(E::ComboArriba);  // the release of the locking press does nothing
+        b.boton(E::Cancelar);     // ...and neither did the buttons while the combination was down
+        b.boton(E::Ok);
+        b.diario.limpiar();
+        if (con_boton) {
+            b.pasar(10);
+            b.pasar(10);
+            EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::Reposo);
+            const Lineas l = tomar();
+            ASSERT_GE(l.size(), 1u);
+            EXPECT_NE(l[0].find(" Cancelar -> Cancelar"), std::string::npos) << l[0];
+        } else {
+            b.tecla(E::ComboAbajo);
+            const Lineas l = tomar();
+            ASSERT_EQ(l.size(), 4u);
+            EXPECT_NE(l[0].find(") -> Terminar"), std::string::npos);
+            EXPECT_EQ(l[3], "hilo dictado MEDIO [] 3244");
+            b.tecla(E::ComboArriba);
+        }
+        b.pasar(5000);
+        b.diario.limpiar();
+    }
+}
+
+TEST_F(Motor_, ToqueSueltoSeDescartaEnSilencio) {
+    b.tecla(E::ComboAbajo);
+    b.pasar(249);
+    b.tecla(E::ComboArriba);
+    const std::uint64_t actividad = b.estado().ultima_actividad;
+    b.pasar(399);
+    EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::EsperaSegundoToque);
+    b.diario.limpiar();
+    b.pasar(1);
+    EXPECT_EQ(tomar(), (Lineas{"grabadora cancelar", "estado reposo", "isla ocultar"}));
+    EXPECT_EQ(b.estado().ultima_actividad, actividad);
+}
+
+TEST_F(Motor_, EscapeDescartaConElSonidoDeError) {
+    b.tecla(E::ComboAbajo);
+    b.diario.limpiar();
+    b.tecla(E::Escape);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1000 Escape -> Cancelar", "sonido error", "grabadora cancelar",
+                               "estado reposo", "isla ocultar"}));
+    EXPECT_TRUE(b.hilos->peticiones.empty());
+    b.tecla(E::Escape);  // at rest: logged, nothing else
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1000 Escape -> Nada"}));
+}
+
+TEST_F(Motor_, ElTopeCierraYMuestraTope) {
+    b.tecla(E::ComboAbajo);
+    b.pasar(100);
+    b.tecla(E::ComboArriba);
+    b.tecla(E::ComboAbajo);  // hands-free
+    b.tecla(E::ComboArriba);
+    b.grabadora->duracion = 600.0f;
+    b.pasar(40);
+    EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::Fijado);
+    b.grabadora->duracion = std::nextafter(600.0f, 700.0f);
+    b.diario.limpiar();
+    b.pasar(40);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] tope de 600 s: se cierra y se transcribe lo dicho",
+                               "log [atajo] 1180 Tope -> Terminar", "grabadora detener", "estado pensando",
+                               "hilo dictado MEDIO [] 3244"}));
+    b.grabadora->duracion = 0;
+    b.responder(RespuestaDictado{"largo"});
+    b.pasar(10);
+    EXPECT_EQ(tomar().back(), "estado tope");
+    b.pasar(4199);
+    EXPECT_EQ(tomar(), Lineas{});
+    b.pasar(1);
+    EXPECT_EQ(tomar(), (Lineas{"estado reposo", "isla ocultar"}));
+
+    // The mark went with that dictation: the next one shows "listo".
+    dictar();
+    b.responder(RespuestaDictado{"corto"});
+    b.pasar(10);
+    EXPECT_EQ(tomar().back(), "estado listo");
+}
+
+TEST_F(Motor_, TeclaDGuardaLaPalabraSeleccionada) {
+    b.insercion->seleccion = "Sibrá";
+    b.tecla(E::Diccionario);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1000 Diccionario -> GuardarPalabra", "grabadora cancelar", "seleccion",
+                               "diccionario + Sibrá", "log [diccionario] seleccion de 5 chars -> Some(Ok(true))",
+                               "sonido hecho", "isla mostrar", "isla encima", "estado listo"}));
+    b.pasar(1200);
+    EXPECT_EQ(tomar(), (Lineas{"estado reposo", "isla ocultar"}));
+
+    // The dictionary goes with the next request.
+    dictar();
+    EXPECT_EQ(tomar().back(), "hilo dictado MEDIO [Sibrá] 3244");
+}
+
+TEST_F(Motor_, TeclaDQueFalla) {
+    struct Caso {
+        std::optional<std::string> seleccion;
+        bool hay_base;
+        std::optional<std::string> error_base;
+        std::string linea;
+    };
+    const Caso casos[] = {
+        {std::nullopt, true, {}, "log [diccionario] no se pudo leer la seleccion: no había nada seleccionado"},
+        {"Sibra", true, {}, "log [diccionario] seleccion de 5 chars -> Some(Ok(false))"},  // already there
+        {"Sibra", false, {}, "log [diccionario] seleccion de 5 chars -> None"},
+        {"a\"b", true, "disco \"lleno\"", "log [diccionario] seleccion de 3 chars -> Some(Err(\"disco \\\"lleno\\\"\"))"},
+    };
+    for (const Caso& c : casos) {
+        BancoMotor banco;
+        banco.datos->hay_base = c.hay_base;
+        banco.arrancar();
+        if (banco.datos->historial) {
+            banco.datos->historial->palabras = {"Sibra"};
+            banco.datos->historial->error = c.error_base;
+        }
+        banco.insercion->seleccion = c.seleccion;
+        banco.diario.limpiar();
+        banco.tecla(E::Diccionario);
+        const Lineas l = banco.diario.lineas;
+        ASSERT_GE(l.size(), 4u);
+        EXPECT_EQ(l[l.size() - 4], c.linea);
+        EXPECT_EQ(Lineas(l.end() - 3, l.end()), (Lineas{"sonido error", "estado reposo", "isla ocultar"}));
+    }
+}
+
+TEST_F(Motor_, SinCampoDeTextoCopiaYOfreceElRescate) {
+    b.insercion->caja = EstadoCaja::NoHayCaja;
+    dictar();
+    b.responder(RespuestaDictado{"hola"});
+    b.diario.limpiar();
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"copiar hola", "log [atajo] sin donde pegar (NoHayCaja); al portapapeles",
+                               "sonido portapapeles", "rescate hola",
+                               "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja",
+                               "log [bandeja] refresco en 0 ms", "estado listo"}));
+    b.escuchas.respuestas_rescate.enviar("copiar");
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"copiar hola"}));
+    b.escuchas.respuestas_rescate.enviar("cerrar");
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"rescate ocultar"}));
+}
+
+TEST_F(Motor_, PegadoQueNoLlegoVaAlRescate) {
+    // Keys lost during the paste: the text stays on the clipboard.
+    b.insercion->teclas_perdidas = true;
+    dictar();
+    b.responder(RespuestaDictado{"uno"});
+    b.diario.limpiar();
+    b.pasar(10);
+    EXPECT_EQ(Lineas(tomar()).at(1), "log [atajo] sin donde pegar (HayCaja); al portapapeles");
+
+    // A paste that went through but was not found by the verification.
+    b.insercion->teclas_perdidas = false;
+    b.pasar(2000);
+    dictar();
+    b.responder(RespuestaDictado{"dos"});
+    b.pasar(10);
+    ASSERT_EQ(b.hilos->verificaciones.size(), 1u);
+    b.hilos->verificaciones[0].enviar("dos");
+    b.diario.limpiar();
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"copiar dos", "sonido portapapeles", "rescate dos"}));
+    EXPECT_FALSE(b.estado().pendientes.empty());  // a rescue leaves the pending return to rest
+}
+
+TEST_F(Motor_, ElRescateCopiaElTextoQueMuestra) {
+    b.insercion->caja = EstadoCaja::NoHayCaja;
+    dictar();
+    b.responder(RespuestaDictado{"viejo"});
+    b.pasar(10);
+    b.insercion->caja = EstadoCaja::HayCaja;
+    b.pasar(2000);
+    dictar();
+    b.responder(RespuestaDictado{"nuevo"});
+    b.pasar(10);
+    b.diario.limpiar();
+    b.escuchas.respuestas_rescate.enviar("copiar");
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"copiar viejo"}));
+}
+
+TEST_F(Motor_, SinSesionMuestraLaVentanaPrincipalUnaVez) {
+    const std::pair<ResultadoDictado, Lineas> pasos[] = {
+        {ErrorDictado{ErrorDictado::SinToken, ""},
+         {"log [atajo] el dictado fallo: SinToken", "estado reposo", "isla ocultar", "sonido error", "principal"}},
+        {ErrorDictado{ErrorDictado::Caducado, ""},
+         {"log [atajo] el dictado fallo: Caducado", "estado reposo", "isla ocultar", "sonido error"}},
+        {ErrorDictado{ErrorDictado::Otro, "fallo \"raro\""},
+         {"log [atajo] el dictado fallo: Otro(\"fallo \\\"raro\\\"\")", "estado reposo", "isla ocultar",
+          "sonido error"}},
+        {RespuestaDictado{"ya"}, {}},
+        {ErrorDictado{ErrorDictado::Caducado, ""},
+         {"log [atajo] el dictado fallo: Caducado", "estado reposo", "isla ocultar", "sonido error", "principal"}},
+    };
+    for (const auto& [resultado, esperado] : pasos) {
+        dictar();
+        b.responder(resultado);
+        b.diario.limpiar();
+        b.pasar(10);
+        if (!esperado.empty()) {
+            EXPECT_EQ(tomar(), esperado);
+        }
+        EXPECT_TRUE(b.estado().pendientes.empty() || std::holds_alternative<RespuestaDictado>(resultado));
+        b.pasar(2000);
+    }
+}
+
+TEST_F(Motor_, CorreccionAceptadaYRechazada) {
+    b.datos->proponer = true;
+    dictar();
+    b.responder(RespuestaDictado{"hola Sivra"});
+    b.pasar(10);
+    b.pasar(1400);
+    ASSERT_EQ(b.hilos->vigilantes.size(), 1u);
+    b.hilos->vigilantes[0].enviar(PropuestaCorreccion{"Sivra", "Sibrá"});
+    b.diario.limpiar();
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"log [correccion] propuesta (5 -> 5 chars)", "correccion Sibrá"}));
+    b.escuchas.respuestas_correccion.enviar({"guardar", "Sibrá"});
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"correccion ocultar", "diccionario + Sibrá", "sonido hecho", "isla mostrar",
+                               "isla encima", "estado guardando"}));
+    b.pasar(2600);
+    EXPECT_EQ(tomar(), (Lineas{"estado reposo", "isla ocultar"}));
+
+    b.escuchas.respuestas_correccion.enviar({"guardar", "Sibrá"});  // already there: nothing at all
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"correccion ocultar"}));
+    b.escuchas.respuestas_correccion.enviar({"descartar", "guardar"});
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"correccion ocultar", "sonido error"}));
+}
+
+TEST_F(Motor_, LosAjustesDeSonidoYVigilanteSeLeenEnCadaUso) {
+    b.datos->sonidos = false;
+    dictar();
+    b.responder(RespuestaDictado{"sin ruido"});
+    b.pasar(10);
+    EXPECT_TRUE(b.diario.con("sonido ").empty());
+    EXPECT_TRUE(b.diario.con("hilo vigilante").empty());
+    b.datos->sonidos = true;
+    b.datos->proponer = true;
+    b.pasar(2000);
+    dictar();
+    b.responder(RespuestaDictado{"con ruido"});
+    b.pasar(10);
+    EXPECT_EQ(b.diario.con("sonido "), (Lineas{"inicio", "hecho"}));
+    EXPECT_EQ(b.diario.con("hilo vigilante "), (Lineas{"con ruido"}));
+}
+
+TEST_F(Motor_, ResultadoEsperaMientrasSeSostieneLaCombinacion) {
+    dictar();
+    b.tecla(E::ComboAbajo);  // a new hold starts before the result comes
+    b.responder(RespuestaDictado{"antes"});
+    b.pasar(10);
+    b.pasar(500);
+    EXPECT_TRUE(b.diario.con("pegar").empty());
+    b.tecla(E::ComboArriba);
+    b.pasar(10);
+    EXPECT_EQ(b.diario.con("pegar "), (Lineas{"antes"}));
+}
+
+TEST_F(Motor_, DictadosSolapadosGuardanSuPropioProgramaYNoOcultanLaGrabacion) {
+    dictar();  // in the editor
+    b.programa->programa = {"slack", "General", "/usr/bin/slack"};
+    b.pasar(10);
+    b.tecla(E::ComboAbajo);  // hands-free in the chat program
+    b.pasar(100);
+    b.tecla(E::ComboArriba);
+    b.tecla(E::ComboAbajo);
+    b.tecla(E::ComboArriba);
+    b.diario.limpiar();
+    b.responder(RespuestaDictado{"primero"});
+    b.pasar(10);
+    EXPECT_EQ(b.diario.con("historial "), (Lineas{"primero | 1 | editor.exe | Notas | /usr/bin/editor"}));
+    EXPECT_TRUE(b.diario.con("estado ").empty());  // the window keeps showing the recording
+    EXPECT_TRUE(b.estado().pendientes.empty());
+
+    b.tecla(E::ComboAbajo);  // ends the hands-free dictation
+    b.tecla(E::ComboArriba);
+    b.responder(RespuestaDictado{"segundo"});
+    b.diario.limpiar();
+    b.pasar(10);
+    EXPECT_EQ(b.diario.con("historial "), (Lineas{"segundo | 1 | slack | General | /usr/bin/slack"}));
+    EXPECT_EQ(b.diario.con("estado "), (Lineas{"listo"}));
+    EXPECT_EQ(b.hilos->peticiones.size(), 0u);
+}
+
+TEST_F(Motor_, VueltaAReposoDuranteUnaGrabacionVuelveAMostrarla) {
+    b.tecla(E::Diccionario);  // no selection: fails at once; then a saved correction while recording
+    b.tecla(E::ComboAbajo);
+    b.pasar(100);
+    b.tecla(E::ComboArriba);
+    b.tecla(E::ComboAbajo);
+    b.escuchas.respuestas_correccion.enviar({"guardar", "Sibra"});
+    b.pasar(10);
+    b.diario.limpiar();
+    b.pasar(2600);
+    EXPECT_EQ(tomar(), (Lineas{"estado escuchando manoslibres"}));
+}
+
+TEST_F(Motor_, GrabacionVaciaNoSeEnvia) {
+    b.grabadora->muestras = 0;
+    b.tecla(E::ComboAbajo);
+    b.pasar(300);
+    b.diario.limpiar();
+    b.tecla(E::ComboArriba);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener",
+                               "estado pensando", "log [atajo] el dictado fallo: Otro(\"no se grabó nada\")",
+                               "estado reposo", "isla ocultar", "sonido error"}));
+    EXPECT_EQ(b.estado().en_curso, 0u);
+    // A stop that fails yields no bytes at all: the same road, and nothing logged about the stop.
+    b.grabadora->muestras = 1600;
+    b.grabadora->error_parada = "sin flujo";
+    dictar();
+    EXPECT_TRUE(b.hilos->peticiones.empty());
+}
+
+TEST_F(Motor_, MicrofonoQueNoArrancaSigueElDictado) {
+    b.grabadora->error_inicio = "no hay micrófono disponible";
+    b.tecla(E::ComboAbajo);
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1000 ComboAbajo(1000) -> Empezar(Sosteniendo)",
+                               "log [atajo] escribiendo en \"editor.exe\" -> tono MEDIO", "grabadora iniciar",
+                               "log [atajo] no se pudo abrir el microfono: no hay micrófono disponible",
+                               "sonido inicio", "isla mostrar", "isla encima", "estado escuchando sosteniendo"}));
+}
+
+TEST_F(Motor_, SinBaseNoSeGuardaNadaNiSeEnvianPalabras) {
+    BancoMotor banco;
+    banco.datos->hay_base = false;
+    banco.arrancar();
+    EXPECT_EQ(banco.diario.con("log "), (Lineas{"[atajo] sin historial local: no se pudo abrir la base",
+                                               "[motor] WebView2 al arrancar: Some(\"2.48.3\")"}));
+    banco.tecla(E::ComboAbajo);
+    banco.pasar(300);
+    banco.tecla(E::ComboArriba);
+    banco.responder(RespuestaDictado{"x"});
+    banco.pasar(10);
+    EXPECT_TRUE(banco.diario.con("historial").empty());
+    EXPECT_EQ(banco.diario.con("hilo dictado "), (Lineas{"MEDIO [] 3244"}));
+}
+
+TEST(MotorArranque, SaludoYFinDelMotor) {
+    BancoMotor b(true);
+    b.arrancar();
+    EXPECT_EQ(b.reloj->ahora, 1700u);
+    EXPECT_EQ(b.diario.lineas, (Lineas{"isla mostrar", "isla encima", "estado saludando",
+                                       "log [motor] WebView2 al arrancar: Some(\"2.48.3\")"}));
+    EXPECT_EQ(b.app->cargas[0], R"({"estado":"saludando","modo":""})");
+    b.diario.limpiar();
+    b.pasar(3800);
+    EXPECT_EQ(b.diario.lineas, (Lineas{"estado reposo", "isla ocultar"}));
+
+    // The engine ends once every sender of the key channel is gone; a late send fails quietly.
+    b.teclado = Emisor<EventoAtajo>();
+    b.turno();
+    EXPECT_FALSE(b.vivo);
+    b.motor.reset();
+    EXPECT_FALSE(b.escuchas.botones.enviar({E::Ok}));
+}
+
+TEST(MotorArranque, UnHiloQueNoSeCreaTerminaElMotor) {
+    BancoMotor b;
+    b.arrancar();
+    b.hilos->fallar = true;
+    b.tecla(E::ComboAbajo);
+    b.pasar(300);
+    b.tecla(E::ComboArriba);
+    EXPECT_FALSE(b.vivo);
+}
+
+TEST(MotorWebview, ReiniciaCuandoCambiaLaVersionYEstaOcioso) {
+    BancoMotor b;
+    b.arrancar();
+    b.webview->version = "2.50.0";
+    b.pasar(INTERVALO_WEBVIEW_MS - 1);
+    EXPECT_EQ(b.webview->lecturas, 1);
+    b.isla->visible_ = true;  // a visible window postpones the restart
+    b.diario.limpiar();
+    b.pasar(1);
+    EXPECT_EQ(b.webview->lecturas, 2);
+    EXPECT_EQ(b.diario.lineas,
+              (Lineas{"log [motor] WebView2 cambio (Some(\"2.48.3\") -> Some(\"2.50.0\")); se reinicia en cuanto "
+                      "este ociosa"}));
+    EXPECT_TRUE(b.estado().reinicio_pendiente);
+    b.isla->visible_ = false;
+    b.app->principal = true;
+    b.pasar(40);
+    EXPECT_TRUE(b.diario.con("reiniciar").empty());
+    b.app->principal = false;
+
+    // Two dictations in flight: the restart waits for both results and then for five quiet minutes.
+    b.diario.limpiar();
+    b.tecla(E::ComboAbajo);
+    b.pasar(300);
+    b.tecla(E::ComboArriba);
+    b.tecla(E::ComboAbajo);
+    b.pasar(300);
+    b.tecla(E::ComboArriba);
+    const std::uint64_t ultima_tecla = b.reloj->ahora;
+    b.responder(ErrorDictado{ErrorDictado::SinInternet, ""});
+    b.pasar(QUIETUD_REINICIO_MS);
+    EXPECT_EQ(b.estado().en_curso, 1u);
+    EXPECT_TRUE(b.diario.con("reiniciar").empty());
+    b.responder(ErrorDictado{ErrorDictado::SinInternet, ""});
+    b.pasar(10);
+    EXPECT_EQ(b.webview->lecturas, 2);  // no more readings once a restart is due
+    EXPECT_EQ(b.diario.con("reiniciar").size(), 1u);
+    EXPECT_GE(b.reloj->ahora - ultima_tecla, QUIETUD_REINICIO_MS);
+    EXPECT_EQ(b.diario.lineas.end()[-2], "log [motor] ociosa: se reinicia para cargar el WebView2 nuevo");
+}
+
+TEST(MotorWebview, SinVersionInicialNoHayVigilancia) {
+    BancoMotor b;
+    b.webview->version = std::nullopt;
+    b.arrancar();
+    EXPECT_EQ(b.diario.lineas, (Lineas{"log [motor] WebView2 al arrancar: None"}));
+    b.webview->version = "2.50.0";
+    b.pasar(INTERVALO_WEBVIEW_MS);
+    b.pasar(QUIETUD_REINICIO_MS);
+    EXPECT_FALSE(b.estado().reinicio_pendiente);
+}
+
+TEST(TextoMotor, FormaDepuracionYCuentas) {
+    EXPECT_EQ(forma_depuracion("C:\\a \"b\"\n"), "\"C:\\\\a \\\"b\\\"\\n\"");
+    EXPECT_EQ(contar_palabras(""), 0u);
+    EXPECT_EQ(contar_palabras(" uno\u00A0dos\u3000 tres\t"), 3u);
+    EXPECT_EQ(contar_caracteres("añ€😀"), 4u);
+}
+
+}  // namespace
