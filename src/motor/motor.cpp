@@ -6,6 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "comun/texto.hpp"
+#include "comun/unicode.hpp"
+
 #include "plataforma/version_webview.hpp"
 
 namespace {
@@ -181,7 +184,7 @@ void Motor::guardar_palabra() {
                 resultado = "Some(Err(" + forma_depuracion(r.error()) + "))";
             }
         }
-        registrar(fmt::format("[diccionario] seleccion de {} chars -> {}", contar_caracteres(seleccion.valor()),
+        registrar(fmt::format("[diccionario] seleccion de {} chars -> {}", contar_escalares(seleccion.valor()),
                               resultado));
     }
     if (anadida) {

@@ -79,7 +79,3 @@ void hilo_motor(ContextoMotor contexto, PuertosMotor puertos);
 // Debug form of a text: between double quotation marks, with quotation marks, backslashes and control
 // characters escaped.
 std::string forma_depuracion(std::string_view texto);
-// Pieces of the text between runs of Unicode white space.
-std::size_t contar_palabras(std::string_view texto);
-// Length in Unicode scalar values of a UTF-8 text (a malformed byte counts as one).
-std::size_t contar_caracteres(std::string_view texto);

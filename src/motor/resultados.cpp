@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "comun/texto.hpp"
+#include "comun/unicode.hpp"
+
 namespace {
 
 std::string forma_error(const ErrorDictado& e) {
@@ -100,8 +103,8 @@ void Motor::atender_respuesta_rescate(const std::string& respuesta) {
 }
 
 void Motor::atender_propuesta(const PropuestaCorreccion& propuesta) {
-    registrar(fmt::format("[correccion] propuesta ({} -> {} chars)", contar_caracteres(propuesta.dictada),
-                          contar_caracteres(propuesta.corregida)));
+    registrar(fmt::format("[correccion] propuesta ({} -> {} chars)", contar_escalares(propuesta.dictada),
+                          contar_escalares(propuesta.corregida)));
     ctx_.app->mostrar_correccion(*ctx_.ventana_correccion, propuesta.corregida);
 }
 

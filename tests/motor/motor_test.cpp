@@ -490,11 +490,8 @@ TEST(MotorWebview, SinVersionInicialNoHayVigilancia) {
     EXPECT_FALSE(b.estado().reinicio_pendiente);
 }
 
-TEST(TextoMotor, FormaDepuracionYCuentas) {
+TEST(TextoMotor, FormaDepuracion) {
     EXPECT_EQ(forma_depuracion("C:\\a \"b\"\n"), "\"C:\\\\a \\\"b\\\"\\n\"");
-    EXPECT_EQ(contar_palabras(""), 0u);
-    EXPECT_EQ(contar_palabras(" uno\u00A0dos\u3000 tres\t"), 3u);
-    EXPECT_EQ(contar_caracteres("añ€😀"), 4u);
 }
 
 }  // namespace
