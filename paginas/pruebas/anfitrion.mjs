@@ -109,7 +109,8 @@ export class Anfitrion {
     const contexto = await this.navegador.newContext({
       locale: opciones.idioma ?? 'es-ES',
       colorScheme: opciones.esquema ?? 'dark',
-      reducedMotion: opciones.reducido ? 'reduce' : 'no-preference',
+      // Reduced motion by default: the animations cost a lot of software rendering on a busy machine.
+      reducedMotion: opciones.reducido === false ? 'no-preference' : 'reduce',
       viewport: opciones.tamano ?? { width: 980, height: 700 },
       deviceScaleFactor: opciones.escala ?? 1,
     })
@@ -125,6 +126,8 @@ export class Anfitrion {
     this.paginas.set(etiqueta, pagina)
     await pagina.goto(`${this.url}/${archivo}`)
     await pagina.waitForFunction(() => document.documentElement.dataset.listo === '1')
+    // A test clock stands still from here on: only runFor moves it.
+    if (opciones.reloj) await pagina.clock.pauseAt((await pagina.evaluate(() => Date.now())) + 1000)
     return pagina
   }
 
@@ -167,4 +170,26 @@ export class Anfitrion {
     for (const p of this.paginas.values()) await p.context().close().catch(() => {})
     this.paginas.clear()
   }
+}
+
+// Waits until cond() is truthy (polling), failing after ms.
+export async function esperar(cond, ms = 5000, que = 'la condición') {
+  const limite = Date.now() + ms
+  for (;;) {
+    const v = await cond()
+    if (v) return v
+    if (Date.now() > limite) throw new Error(`no se cumplió ${que}`)
+    await new Promise((ok) => setTimeout(ok, 20))
+  }
+}
+
+// A reply the test resolves or rejects when it wants.
+export function pendiente() {
+  let resolver
+  let rechazar
+  const promesa = new Promise((ok, mal) => {
+    resolver = ok
+    rechazar = mal
+  })
+  return { promesa, resolver, rechazar }
 }

@@ -118,12 +118,15 @@ export function montarPuerta() {
     objetivo.y = e.clientY / innerHeight
   })
   const inicio = performance.now()
+  let pintado = ''
   const cuadro = (ahora) => {
     requestAnimationFrame(cuadro)
     if (puerta.hidden) return
     suave.x += (objetivo.x - suave.x) * 0.03
     suave.y += (objetivo.y - suave.y) * 0.03
-    fondo.style.background = fondoVivo(movimientoReducido() ? 0 : (ahora - inicio) / 1000, suave)
+    // A still backdrop (reduced motion, pointer at rest) is not repainted.
+    const nuevo = fondoVivo(movimientoReducido() ? 0 : (ahora - inicio) / 1000, suave)
+    if (nuevo !== pintado) fondo.style.background = pintado = nuevo
   }
   requestAnimationFrame(cuadro)
 }
