@@ -2,6 +2,9 @@
 
 #include "datos/ajustes.hpp"
 #include "plataforma/autoarranque.hpp"
+#include "plataforma/fabrica.hpp"
+#include "plataforma/linux/portapapeles_x11.hpp"
+#include "plataforma/portapapeles.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -23,7 +26,11 @@ using Tipo = EntradaMenu::Tipo;
 class BandejaPrueba : public ::testing::Test {
 protected:
     void SetUp() override {
+        preparar_plataforma();
         ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "hace falta un display";
+        auto portapapeles = crear_portapapeles_x11();
+        ASSERT_TRUE(portapapeles.ok()) << portapapeles.error();
+        portapapeles_ = std::move(*portapapeles);
         std::random_device azar;
         raiz_ = fs::temp_directory_path() / ("sibra-bandeja-" + std::to_string(azar()) + std::to_string(azar()));
         fs::create_directories(raiz_ / "rt");
@@ -39,7 +46,7 @@ protected:
             return std::vector<std::string>(historial_.begin(),
                                             historial_.begin() + std::min(limite, historial_.size()));
         };
-        s.copiar = [this](const std::string& t) { copiados_.push_back(t); };
+        s.copiar = [this](const std::string& t) { (void)portapapeles_->escribir(t); };
         s.guardar_ajustes = [](const json& parche) { return guardar_ajustes(parche); };
         s.mostrar_principal = [this] { ++mostrada_; };
         s.salir = [this] { ++salidas_; };
@@ -71,7 +78,7 @@ protected:
     fs::path raiz_;
     std::mutex m_;
     std::vector<std::string> historial_;
-    std::vector<std::string> copiados_;
+    std::unique_ptr<Portapapeles> portapapeles_;
     int mostrada_ = 0, salidas_ = 0;
     std::shared_ptr<Autoarranque> autoarranque_;
     std::unique_ptr<Bandeja> bandeja_;
@@ -120,18 +127,19 @@ TEST_F(BandejaPrueba, LosElementosHacenLoSuyo) {
     // The index is resolved against the history at the moment of the click.
     dictar("nuevo");
     ASSERT_TRUE(bandeja_->icono()->elegir("rec-1"));
+    EXPECT_EQ(portapapeles_->leer().valor_o("?"), "primero");
     struct Caso {
         const char* id;
         const char* copia;  // nullptr: nothing is copied
     } casos[] = {{"rec-2", "segundo_"}, {"rec-", "nuevo"}, {"rec-x", "nuevo"}, {"rec--1", "nuevo"},
                  {"rec-99999999999999999999", "nuevo"}, {"rec-+1", "primero"}, {"rec-007", nullptr},
                  {"rec-3", nullptr}, {"otro", nullptr}};
-    std::vector<std::string> esperado{"primero"};
     for (const auto& c : casos) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(portapapeles_->escribir("antes").ok());
         bandeja_->al_elegir(c.id);
-        if (c.copia) esperado.push_back(c.copia);
+        EXPECT_EQ(portapapeles_->leer().valor_o("?"), c.copia ? c.copia : "antes");
     }
-    EXPECT_EQ(copiados_, esperado);
 
     ASSERT_TRUE(bandeja_->icono()->elegir("abrir"));
     EXPECT_EQ(mostrada_, 1);
