@@ -98,16 +98,19 @@ void GanchoTeclado::seguir_combo() {
     }
 }
 
+// The grab follows the hold before the event goes out, so a D typed after ComboAbajo is already kept away.
 void GanchoTeclado::al_tecla(const TransicionTecla& transicion) {
-    enviar(procesador_.procesar(transicion, ahora_ms()).evento);
+    auto decision = procesador_.procesar(transicion, ahora_ms());
     seguir_combo();
+    enviar(decision.evento);
 }
 
 void GanchoTeclado::al_revisar() {
     if (!procesador_.combo_activo()) return;
-    enviar(procesador_.revisar(fuente_.esta_abajo(Tecla::CtrlIzquierdo), fuente_.esta_abajo(Tecla::AltIzquierdo),
-                               ahora_ms()));
+    auto evento = procesador_.revisar(fuente_.esta_abajo(Tecla::CtrlIzquierdo),
+                                      fuente_.esta_abajo(Tecla::AltIzquierdo), ahora_ms());
     seguir_combo();
+    enviar(evento);
 }
 
 void hilo_teclado(FuenteTeclado& fuente, Emisor<EventoAtajo> emisor) {

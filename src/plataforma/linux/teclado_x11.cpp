@@ -41,6 +41,17 @@ public:
                     XRefreshKeyboardMapping(&e.xmapping);
                     continue;
                 }
+                if (e.type == KeyPress || e.type == KeyRelease) {
+                    // While our grab of D is active the server sends D's repeats and its release only to
+                    // the grab, as core events; the press that starts the grab also comes raw (same time).
+                    const bool abajo = e.type == KeyPress;
+                    if (e.xkey.keycode == kc_d_ && !(abajo == ultima_d_abajo_ && e.xkey.time == ultima_d_hora_)) {
+                        ultima_d_abajo_ = abajo;
+                        ultima_d_hora_ = e.xkey.time;
+                        oyente.al_tecla(TransicionTecla{Tecla::D, abajo, false});
+                    }
+                    continue;
+                }
                 if (e.xcookie.type != GenericEvent || e.xcookie.extension != opcode_xi_ ||
                     !XGetEventData(pantalla_, &e.xcookie))
                     continue;
@@ -50,6 +61,10 @@ public:
                     t.tecla = tecla_de(static_cast<unsigned>(crudo->detail));
                     t.abajo = crudo->evtype == XI_RawKeyPress;
                     t.inyectada = crudo->sourceid == dispositivo_xtest_;
+                    if (t.tecla == Tecla::D) {
+                        ultima_d_abajo_ = t.abajo;
+                        ultima_d_hora_ = crudo->time;
+                    }
                     XFreeEventData(pantalla_, &e.xcookie);
                     oyente.al_tecla(t);
                 } else {
@@ -114,9 +129,10 @@ private:
         int evento = 0, error = 0;
         if (!XQueryExtension(pantalla_, "XInputExtension", &opcode_xi_, &evento, &error))
             return fallo("la pantalla X11 no tiene la extensión XInput");
-        int mayor = 2, menor = 0;
-        if (XIQueryVersion(pantalla_, &mayor, &menor) != Success)
-            return fallo("la pantalla X11 no tiene XInput 2");
+        // From 2.1 on, raw events keep coming while a client (our own D grab included) grabs the keyboard.
+        int mayor = 2, menor = 2;
+        if (XIQueryVersion(pantalla_, &mayor, &menor) != Success || (mayor == 2 && menor < 1))
+            return fallo("la pantalla X11 no tiene XInput 2.1");
         kc_ctrl_ = XKeysymToKeycode(pantalla_, XK_Control_L);
         kc_alt_ = XKeysymToKeycode(pantalla_, XK_Alt_L);
         kc_d_ = XKeysymToKeycode(pantalla_, XK_d);
@@ -166,6 +182,8 @@ private:
     int dispositivo_xtest_ = -1;
     KeyCode kc_ctrl_ = 0, kc_alt_ = 0, kc_d_ = 0;
     bool retenida_ = false;
+    bool ultima_d_abajo_ = false;
+    Time ultima_d_hora_ = 0;
     std::atomic<bool> parar_{false};
 };
 
