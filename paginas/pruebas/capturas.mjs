@@ -14,7 +14,7 @@ const dia = (k) => {
 }
 const ahora = Math.floor(Date.now() / 1000)
 const ICONO =
-  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAYAAAAf8/9hAAAAKklEQVR42mNgGAWjYBSMglEwCkbBKBgFo2AUjIJRMApGwSgYBaNgFAwAAHq+AAHBrvKkAAAAAElFTkSuQmCC'
+  'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQEAIAAADAAbR1AAAABGdBTUEAALGPC/xhBQAAACBjSFJNAAB6JgAAgIQAAPoAAACA6AAAdTAAAOpgAAA6mAAAF3CculE8AAAABmJLR0T///////8JWPfcAAAAB3RJTUUH6gwQBwMXQ1PoWwAAAYNJREFUOMtjdHJqbf3yhYFmgIl2RtPJAhb80qwX/sn8brd6+PLeXn4v6ccea5/I7/rSeeftQzeechXhbU9ldwTLHpMXV3L+8NuA6QlrJaYJjLjiQOTWD5NX+VO2HpsS/o5BkuEbwxOcrnjBwMUgk+NplbNS6I06xxmxiQSCiPXsP9nfXVPWHZse/p2A0RAgwfCN4QlEPUQvAQus3r68tZeZQYHhM8NtEgJbkeEzw22rdy9v7UUxE4sFXoKPfda+I8FoZL0Cj33Wvidggfz+L+13XpBngfzdL9V3jhGw4KEnT6kKH3kWPDTjqVVRIWDBtluye4O1yLNg2zXZfcH6BCw4piIu7/ya4RsDCwM3CWY/Y+BikDsmKa7i/J2ABb/1mZ6yVuWYWZWs1GS4z8DLoEbA6K8MLAy8Oc5W+SulfhszPWYtRZZkxF/YsZ75J/u7x/rzyxt7f3sKPfZe+1b+yJfWO48e+vKUqnBvOyN7KNjymIK4ovP730ZMj1nLMU1gHPKlKQCFdJX7Kap4JwAAACV0RVh0ZGF0ZTpjcmVhdGUAMjAyNi0xMi0xNlQwNzowMzoyMyswMDowMF4AA9kAAAAldEVYdGRhdGU6bW9kaWZ5ADIwMjYtMTItMTZUMDc6MDM6MjMrMDA6MDAvXbtlAAAAAElFTkSuQmCC'
 
 function datos(h) {
   h.respuestas.estadisticas = () => ({
@@ -64,6 +64,13 @@ try {
           await p.screenshot({ path: `${salida}/main-${v}-${idioma}-${esquema}-abajo.png` })
           await p.evaluate(() => document.getElementById('cuerpo').scrollTo(0, 0))
         }
+      }
+      // The smallest window the program allows.
+      await p.setViewportSize({ width: 760, height: 540 })
+      for (const v of ['inicio', 'ajustes', 'historial']) {
+        await p.click(`nav a[data-v="${v}"]`)
+        await p.waitForTimeout(250)
+        await p.screenshot({ path: `${salida}/main-${v}-${idioma}-${esquema}-minima.png` })
       }
       await h.cerrar()
       // Signed out: the gate, both cards, and an error.
