@@ -33,11 +33,25 @@ Insercion::Insercion(Portapapeles& portapapeles, EntradaSintetica& entrada, Camp
     : portapapeles_(portapapeles), entrada_(entrada), campo_(campo), primer_plano_(primer_plano) {}
 
 EstadoCaja Insercion::detectar_caja() {
+    auto v = ventana();
     auto d = campo_.consultar(false, 0);
     std::lock_guard<std::mutex> g(m_);
     terminal_ = d ? std::optional<bool>(d->tipo == TipoCampo::Terminal) : std::nullopt;
     terminal_visto_ = std::chrono::steady_clock::now();
+    lugar_detectado_ = LugarCampo{d ? std::optional<std::string>(d->identidad) : std::nullopt, v};
     return clasificar_campo(d);
+}
+
+LugarCampo Insercion::lugar_del_pegado() {
+    std::lock_guard<std::mutex> g(m_);
+    return lugar_detectado_;
+}
+
+std::optional<std::uint64_t> Insercion::ventana() {
+    if (!primer_plano_) return std::nullopt;
+    std::lock_guard<std::mutex> g(m_primer_plano_);
+    if (auto v = primer_plano_->leer().ventana) return v;
+    return std::nullopt;
 }
 
 bool Insercion::es_terminal() {
@@ -89,10 +103,7 @@ std::optional<std::string> Insercion::leer_campo_enfocado() { return leer_campo_
 
 LecturaCampo Insercion::leer_campo_y_lugar() {
     LecturaCampo l;
-    if (primer_plano_) {
-        std::lock_guard<std::mutex> g(m_primer_plano_);
-        if (auto v = primer_plano_->leer().ventana) l.lugar.ventana = v;
-    }
+    l.lugar.ventana = ventana();
     if (auto d = campo_.consultar(true, LIMITE_TEXTO_CAMPO)) {
         l.lugar.elemento = d->identidad;
         if (d->texto && !d->texto->empty()) l.texto = std::move(d->texto);

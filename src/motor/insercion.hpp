@@ -39,6 +39,8 @@ public:
     // The focused element's text; nothing when it is empty or cannot be read.
     virtual std::optional<std::string> leer_campo_enfocado() = 0;
     virtual LecturaCampo leer_campo_y_lugar() = 0;
+    // Where the last paste went: the place seen by the focused-field test that came before it.
+    virtual LugarCampo lugar_del_pegado() = 0;
 };
 
 // Puts text into the foreground program through the clipboard and a synthetic paste, reads the
@@ -56,9 +58,11 @@ public:
 
     std::optional<std::string> leer_campo_enfocado() override;
     LecturaCampo leer_campo_y_lugar() override;
+    LugarCampo lugar_del_pegado() override;
 
 private:
     bool es_terminal();
+    std::optional<std::uint64_t> ventana();
 
     Portapapeles& portapapeles_;
     EntradaSintetica& entrada_;
@@ -70,6 +74,7 @@ private:
     std::mutex m_;
     std::optional<bool> terminal_;
     std::chrono::steady_clock::time_point terminal_visto_;
+    LugarCampo lugar_detectado_;
 };
 
 // The verdict on a described element: whether it takes a paste.

@@ -55,6 +55,7 @@ void verificar_pegado(const Emisor<std::string>& emisor_rescates, const std::str
 
 Hecho lanzar_verificacion(Emisor<std::string> emisor_rescates, std::string texto, std::shared_ptr<LectorCampo> lector,
                           Registro registrar) {
+    if (!lector) return fallo("failed to spawn thread");
     try {
         std::thread([emisor = std::move(emisor_rescates), texto = std::move(texto), lector = std::move(lector),
                      registrar = std::move(registrar)] {

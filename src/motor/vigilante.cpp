@@ -26,10 +26,9 @@ void completar(LugarCampo& inicial, const LugarCampo& ahora) {
 
 }  // namespace
 
-void vigilar(const Emisor<PropuestaCorreccion>& emisor_propuestas, const std::string& texto, LectorCampo& lector) {
+void vigilar(const Emisor<PropuestaCorreccion>& emisor_propuestas, const std::string& texto, LectorCampo& lector,
+             LugarCampo pegado) {
     const auto plazo = Reloj::now() + std::chrono::seconds(PLAZO_VIGILANCIA_S);
-    // The watcher starts right after the paste: what has the focus now is the pasted field.
-    LugarCampo pegado = lector.leer_campo_y_lugar().lugar;
     std::optional<std::string> candidato;
     Reloj::time_point visto{};
 
@@ -59,10 +58,12 @@ void vigilar(const Emisor<PropuestaCorreccion>& emisor_propuestas, const std::st
 
 Hecho lanzar_vigilante(std::string texto, Emisor<PropuestaCorreccion> emisor_propuestas,
                        std::shared_ptr<LectorCampo> lector) {
+    if (!lector) return fallo("failed to spawn thread");
     try {
-        std::thread([emisor = std::move(emisor_propuestas), texto = std::move(texto), lector = std::move(lector)] {
+        std::thread([emisor = std::move(emisor_propuestas), texto = std::move(texto), lector,
+                     pegado = lector->lugar_del_pegado()] {
             try {
-                vigilar(emisor, texto, *lector);
+                vigilar(emisor, texto, *lector, pegado);
             } catch (...) {
                 // A watcher that fails only proposes nothing.
             }
