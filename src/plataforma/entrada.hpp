@@ -9,6 +9,7 @@ enum class TeclaSintetica { Control, Mayusculas, V };
 struct PulsacionSintetica {
     TeclaSintetica tecla;
     bool soltar;  // false: press, true: release
+    bool operator==(const PulsacionSintetica&) const = default;
 };
 
 class EntradaSintetica {

@@ -23,6 +23,9 @@ struct Plataforma {
     std::unique_ptr<Portapapeles> portapapeles;
     std::unique_ptr<EntradaSintetica> entrada;
     std::unique_ptr<CampoEnfocado> campo_enfocado;
+    // A second foreground reader for the insertion (field reads on the verification and watcher
+    // threads): each reader has its own display connection and one user.
+    std::unique_ptr<PrimerPlano> primer_plano_insercion;
 
     Plataforma();
     ~Plataforma();

@@ -35,5 +35,6 @@ Resultado<std::unique_ptr<Plataforma>> crear_plataforma() {
     auto campo = crear_campo_enfocado_atspi();
     if (!campo) return fallo("la lectura del campo enfocado no arrancó: " + campo.error());
     p->campo_enfocado = std::move(*campo);
+    p->primer_plano_insercion = crear_primer_plano_x11();
     return p;
 }
