@@ -105,3 +105,12 @@ test('la cara se dibuja en el lienzo a la densidad de la pantalla, como mucho 2'
     })
   await esperar(async () => (await pintados()) > 200)
 })
+
+test('con movimiento reducido la isla no flota; sin él, sí', async () => {
+  const quieta = await abrir()
+  await quieta.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))))
+  expect(await quieta.evaluate(() => document.getElementById('isla').style.transform)).toBe('')
+  await h.cerrar()
+  const p = await abrir({ reducido: false })
+  await p.waitForFunction(() => document.getElementById('isla').style.transform.startsWith('translateY('))
+})
