@@ -7,8 +7,11 @@ if(NOT EXISTS ${SIBRA_SQLITE_DIR}/sqlite3.c)
 endif()
 add_library(sqlite3 STATIC ${SIBRA_SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3 SYSTEM PUBLIC ${SIBRA_SQLITE_DIR})
-target_compile_definitions(sqlite3 PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_THREADSAFE=2
-  HAVE_LOCALTIME_R=1)
+target_compile_definitions(sqlite3 PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_THREADSAFE=2)
+# mingw has no localtime_r to link: SQLite then uses localtime_s by itself.
+if(NOT WIN32)
+  target_compile_definitions(sqlite3 PRIVATE HAVE_LOCALTIME_R=1)
+endif()
 # One 9.5 MB translation unit, the longest step of the build; the sanitizers add nothing useful there.
 target_compile_options(sqlite3 PRIVATE -O1 -fno-sanitize=all)
 target_link_libraries(sqlite3 PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
