@@ -215,6 +215,15 @@ private:
     std::optional<Objeto> buscar_enfocado() {
         std::optional<long> pid_buscado;
         if (o_.pid_primer_plano) pid_buscado = o_.pid_primer_plano();
+        bool hallado = false;
+        if (auto f = buscar_enfocado(pid_buscado, hallado)) return f;
+        // A program whose accessibility connection shows another process (a sandbox): look for the
+        // active window among all of them.
+        if (pid_buscado && !hallado) return buscar_enfocado(std::nullopt, hallado);
+        return std::nullopt;
+    }
+
+    std::optional<Objeto> buscar_enfocado(std::optional<long> pid_buscado, bool& hallado) {
         const long propio = static_cast<long>(getpid());
         Objeto escritorio{ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_ROOT};
         for (const Objeto& app : hijos(escritorio)) {
@@ -222,6 +231,7 @@ private:
             auto pid = pid_de(app.bus);
             if (!pid || *pid == propio) continue;
             if (pid_buscado && *pid != *pid_buscado) continue;
+            hallado = true;
             auto ventanas = hijos(app);
             // Active windows first; the foreground program's other windows only when we know it is
             // the foreground program.
