@@ -1,6 +1,8 @@
 #include "aplicacion/bandeja.hpp"
 
 #include "comun/texto.hpp"
+#include "datos/ajustes.hpp"
+#include "datos/historial.hpp"
 #include "plataforma/autoarranque.hpp"
 
 #include <fmt/format.h>
@@ -16,6 +18,23 @@ bool arranque_activo(Autoarranque* autoarranque) {
 }
 
 }  // namespace
+
+std::vector<std::string> dictados_recientes(std::size_t limite) {
+    auto ruta = ruta_historial();
+    if (!ruta) return {};
+    auto base = abrir_base(*ruta);
+    if (!base) return {};
+    auto filas = ultimos_dictados(*base, std::int64_t(limite));
+    if (!filas) return {};
+    return textos_de_filas(*filas);
+}
+
+std::vector<std::string> textos_de_filas(const std::vector<Dictado>& filas) {
+    std::vector<std::string> textos;
+    textos.reserve(filas.size());
+    for (const auto& f : filas) textos.push_back(f.texto);
+    return textos;
+}
 
 std::string etiqueta_reciente(const std::string& texto) {
     auto escalares = utf8_a_escalares(texto);

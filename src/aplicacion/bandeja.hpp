@@ -13,6 +13,7 @@
 #include <vector>
 
 class Autoarranque;
+struct Dictado;
 
 inline constexpr std::size_t RECIENTES_BANDEJA = 3;
 inline constexpr std::size_t LARGO_ETIQUETA_RECIENTE = 46;
@@ -54,6 +55,11 @@ private:
     std::mutex mutex_;
     std::unique_ptr<IconoBandeja> icono_;
 };
+
+// The texts of the `limite` newest rows of the history database, newest first, through a connection of
+// its own; empty when there is no database or it cannot be read. Any thread.
+std::vector<std::string> dictados_recientes(std::size_t limite = RECIENTES_BANDEJA);
+std::vector<std::string> textos_de_filas(const std::vector<Dictado>& filas);
 
 // The label of a recent dictation: the text whole up to 46 characters, else its first 45 and "…".
 std::string etiqueta_reciente(const std::string& texto);

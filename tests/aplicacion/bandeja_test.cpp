@@ -1,6 +1,7 @@
 #include "aplicacion/bandeja.hpp"
 
 #include "datos/ajustes.hpp"
+#include "datos/historial.hpp"
 #include "plataforma/autoarranque.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/linux/portapapeles_x11.hpp"
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -41,11 +43,7 @@ protected:
         ServiciosBandeja s;
         s.autoarranque = crear_autoarranque("/usr/bin/sibra");
         autoarranque_ = s.autoarranque;
-        s.recientes = [this](std::size_t limite) {
-            std::lock_guard c(m_);
-            return std::vector<std::string>(historial_.begin(),
-                                            historial_.begin() + std::min(limite, historial_.size()));
-        };
+        s.recientes = [](std::size_t limite) { return dictados_recientes(limite); };
         s.copiar = [this](const std::string& t) { (void)portapapeles_->escribir(t); };
         s.guardar_ajustes = [](const json& parche) { return guardar_ajustes(parche); };
         s.mostrar_principal = [this] { ++mostrada_; };
@@ -64,9 +62,11 @@ protected:
         fs::remove_all(raiz_, ec);
     }
 
+    // A dictation stored the way the engine stores it, in the real database file.
     void dictar(const std::string& texto) {
-        std::lock_guard c(m_);
-        historial_.insert(historial_.begin(), texto);
+        auto base = abrir_historial();
+        ASSERT_TRUE(base.ok()) << base.error();
+        ASSERT_TRUE(guardar_dictado(*base, texto, 1, "gedit", "título", "/usr/bin/gedit").ok());
     }
     std::vector<EntradaMenu> menu() { return bandeja_->icono()->menu(); }
     std::vector<std::string> ids() {
@@ -76,8 +76,6 @@ protected:
     }
 
     fs::path raiz_;
-    std::mutex m_;
-    std::vector<std::string> historial_;
     std::unique_ptr<Portapapeles> portapapeles_;
     int mostrada_ = 0, salidas_ = 0;
     std::shared_ptr<Autoarranque> autoarranque_;
@@ -158,6 +156,24 @@ TEST_F(BandejaPrueba, ArrancarConElSistemaCambiaLaEntradaElAjusteYLaMarca) {
     EXPECT_FALSE(fs::exists(entrada));
     EXPECT_EQ(leer_ajustes()["arranque"], false);
     EXPECT_FALSE(menu()[2].marcada);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DictadosRecientes, SinBaseLegibleLaListaEstaVacia) {
+    std::random_device azar;
+    auto raiz = fs::temp_directory_path() / ("sibra-recientes-" + std::to_string(azar()) + std::to_string(azar()));
+    fs::create_directories(raiz / "app.telmora.escritorio");
+    setenv("APPDATA", raiz.c_str(), 1);
+    std::ofstream(raiz / "app.telmora.escritorio" / "historial.sqlite") << "esto no es una base de datos";
+    EXPECT_TRUE(dictados_recientes().empty());
+    unsetenv("APPDATA");
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    EXPECT_TRUE(dictados_recientes().empty()) << "sin carpeta";
+    fs::remove_all(raiz);
 }
 
 }  // namespace
