@@ -10,6 +10,8 @@ class FuenteTeclado;
 class Microfono;
 class Portapapeles;
 class PrimerPlano;
+class ReproductorSonido;
+class VersionWebview;
 
 // Call first in main, before any thread or display connection exists: several threads of the program
 // use the display at once.
@@ -26,6 +28,8 @@ struct Plataforma {
     // A second foreground reader for the insertion (field reads on the verification and watcher
     // threads): each reader has its own display connection and one user.
     std::unique_ptr<PrimerPlano> primer_plano_insercion;
+    std::unique_ptr<ReproductorSonido> sonido;
+    std::unique_ptr<VersionWebview> version_webview;
 
     Plataforma();
     ~Plataforma();

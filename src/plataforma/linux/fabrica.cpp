@@ -7,10 +7,14 @@
 #include "plataforma/linux/entrada_xtest.hpp"
 #include "plataforma/linux/portapapeles_x11.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
+#include "plataforma/linux/sonido_pulse.hpp"
+#include "plataforma/linux/version_webkit.hpp"
 #include "plataforma/linux/teclado_x11.hpp"
 #include "plataforma/portapapeles.hpp"
 #include "plataforma/primer_plano.hpp"
 #include "plataforma/audio.hpp"
+#include "plataforma/sonido.hpp"
+#include "plataforma/version_webview.hpp"
 
 #include <X11/Xlib.h>
 
@@ -36,5 +40,7 @@ Resultado<std::unique_ptr<Plataforma>> crear_plataforma() {
     if (!campo) return fallo("la lectura del campo enfocado no arrancó: " + campo.error());
     p->campo_enfocado = std::move(*campo);
     p->primer_plano_insercion = crear_primer_plano_x11();
+    p->sonido = crear_reproductor_pulse();
+    p->version_webview = crear_version_webkit();
     return p;
 }
