@@ -67,6 +67,10 @@ std::string a_minusculas(std::string_view texto) {
     salida.reserve(texto.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char32_t c = s[i];
+        if (c < 0x80) {
+            salida.push_back(static_cast<char>(c >= U'A' && c <= U'Z' ? c + 32 : c));
+            continue;
+        }
         if (c == 0x3A3) {
             const bool final = letra_con_caso_hacia(s, i, -1) && !letra_con_caso_hacia(s, i, +1);
             anadir_utf8(salida, final ? 0x3C2 : 0x3C3);

@@ -26,6 +26,10 @@ constexpr std::string_view ESQUEMA_DICTADOS =
     "        CREATE INDEX IF NOT EXISTS idx_dictados_cuando ON dictados(cuando DESC);";
 static_assert(ESQUEMA_DICTADOS.size() == 287);
 
+constexpr std::string_view INDICES_ESTADISTICAS =
+    "CREATE INDEX IF NOT EXISTS idx_dictados_cuando_palabras ON dictados(cuando, palabras);\n"
+    "CREATE INDEX IF NOT EXISTS idx_dictados_programa ON dictados(programa);";
+
 constexpr const char* COLUMNAS_NUEVAS[] = {"programa", "titulo", "ruta"};
 
 constexpr std::string_view INSERTAR =
@@ -161,6 +165,11 @@ Hecho crear_tabla_dictados(Base& base) {
         auto ignorado = ejecutar_lote(base, fmt::format("ALTER TABLE dictados ADD COLUMN {} TEXT NOT NULL DEFAULT ''", columna));
         (void)ignorado;
     }
+    // Covering indexes for the statistics: the per-day sums and the total read (cuando, palabras) instead
+    // of whole rows, and the top programs group in index order. Only speed depends on them, so a failure
+    // is ignored like the migration's.
+    auto ignorado = ejecutar_lote(base, INDICES_ESTADISTICAS);
+    (void)ignorado;
     return {};
 }
 

@@ -61,8 +61,8 @@ TEST_F(Historial, AbrirCreaCarpetaYEsquemaUnaSolaVez) {
                   "DEFAULT '', ruta TEXT NOT NULL DEFAULT '')"}));
     EXPECT_EQ(consultar_textos(base, "SELECT name FROM pragma_table_info('dictados')"),
               (std::vector<std::string>{"id", "texto", "palabras", "cuando", "programa", "titulo", "ruta"}));
-    EXPECT_EQ(consultar_textos(base, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx%'"),
-              std::vector<std::string>{"idx_dictados_cuando"});
+    EXPECT_EQ(consultar_textos(base, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx%' ORDER BY name"),
+              (std::vector<std::string>{"idx_dictados_cuando", "idx_dictados_cuando_palabras", "idx_dictados_programa"}));
 }
 
 TEST_F(Historial, BaseAntiguaGanaLasColumnas) {
