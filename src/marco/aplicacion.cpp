@@ -56,27 +56,39 @@ std::optional<Monitor> Ventana::monitor() const { return nativa_->monitor(); }
 Hecho Ventana::mover(int x, int y) { return nativa_->mover(x, y); }
 
 void Ventana::entregar(const std::string& mensaje) {
-    if (!lista_) {
-        pendientes_.push_back(mensaje);
-        return;
-    }
-    enviar(mensaje);
+    pendientes_.push_back(mensaje);
+    bombear();
 }
 
-// A page turns an event back while its script has not defined its receiver (it is still loading):
-// the event goes back to the queue, in its order, and the queue is tried again shortly.
-void Ventana::enviar(const std::string& mensaje) {
+// Until a page has taken one event, the events go one at a time: a page whose script has not yet
+// defined its receiver (it is still loading) turns the first one back, and it is tried again
+// shortly, so nothing is lost and the order holds. Afterwards they go as they come.
+void Ventana::bombear() {
+    if (!lista_ || pendientes_.empty()) return;
     std::weak_ptr<int> vida = vida_;
-    nativa_->entregar(mensaje, [this, vida, mensaje](bool entregado) {
-        if (entregado || !vida.lock()) return;
-        lista_ = false;
-        pendientes_.insert(pendientes_.begin() + static_cast<std::ptrdiff_t>(devueltos_++), mensaje);
-        if (reintento_) return;
-        reintento_ = true;
+    if (confirmada_) {
+        auto pendientes = std::move(pendientes_);
+        pendientes_.clear();
+        for (auto& m : pendientes)
+            nativa_->entregar(m, [this, vida, m](bool entregado) {
+                if (entregado || !vida.lock()) return;
+                pendientes_.insert(pendientes_.begin(), m);  // the page is loading again
+            });
+        return;
+    }
+    if (en_vuelo_) return;
+    en_vuelo_ = true;
+    nativa_->entregar(pendientes_.front(), [this, vida](bool entregado) {
+        if (!vida.lock()) return;
+        en_vuelo_ = false;
+        if (entregado) {
+            if (!pendientes_.empty()) pendientes_.erase(pendientes_.begin());
+            confirmada_ = true;
+            bombear();
+            return;
+        }
         app_.anfitrion_.publicar_tras(50, [this, vida] {
-            if (!vida.lock()) return;
-            reintento_ = false;
-            marcar_lista();
+            if (vida.lock()) bombear();
         });
     });
 }
@@ -84,10 +96,7 @@ void Ventana::enviar(const std::string& mensaje) {
 void Ventana::marcar_lista() {
     if (lista_) return;
     lista_ = true;
-    devueltos_ = 0;
-    auto pendientes = std::move(pendientes_);
-    pendientes_.clear();
-    for (const auto& m : pendientes) enviar(m);
+    bombear();
 }
 
 void Ventana::al_mensaje(const std::string& origen, const std::string& texto,
@@ -98,7 +107,7 @@ void Ventana::al_mensaje(const std::string& origen, const std::string& texto,
 void Ventana::al_cargar(CargaPagina estado) {
     // A page that is loading again (reload, crashed web process) has lost its listeners: hold the
     // events until it is back. A page is ready once it has loaded or has spoken to the bridge.
-    if (estado == CargaPagina::Empezada) lista_ = false;
+    if (estado == CargaPagina::Empezada) lista_ = confirmada_ = false;
     else if (app_.es_propio(nativa_->direccion())) marcar_lista();
 }
 
@@ -282,7 +291,7 @@ bool Aplicacion::navegar(const std::string& direccion, bool ventana_nueva) {
     if (!ventana_nueva && es_propio(direccion)) return true;
     // Links to the maker's site go to the system browser; anything else goes nowhere.
     const std::string& sitio = configuracion_.sitio_web;
-    if (navegador_ && !sitio.empty() && direccion.compare(0, sitio.size(), sitio) == 0) navegador_->abrir(direccion);
+    if (navegador_ && !sitio.empty() && direccion.compare(0, sitio.size(), sitio) == 0) (void)navegador_->abrir(direccion);
     return false;
 }
 

@@ -48,7 +48,7 @@ private:
     Ventana(Aplicacion& app, std::string etiqueta) : app_(app), etiqueta_(std::move(etiqueta)) {}
 
     void entregar(const std::string& mensaje);
-    void enviar(const std::string& mensaje);
+    void bombear();
     void marcar_lista();
 
     void al_mensaje(const std::string& origen, const std::string& texto,
@@ -61,9 +61,9 @@ private:
     std::string etiqueta_;
     std::unique_ptr<VentanaNativa> nativa_;
     bool lista_ = false;
+    bool confirmada_ = false;  // the page has taken an event since it last loaded
+    bool en_vuelo_ = false;    // a first event is on its way
     std::vector<std::string> pendientes_;  // events held until the page is ready
-    std::size_t devueltos_ = 0;            // of them, those the page turned back, at the front
-    bool reintento_ = false;
     std::shared_ptr<int> vida_ = std::make_shared<int>(0);
 };
 

@@ -15,10 +15,10 @@ using nlohmann::json;
 
 class NavegadorAnotado final : public Navegador {
 public:
-    std::optional<int> abrir(const std::string& direccion) override {
+    Hecho abrir(const std::string& direccion) override {
         std::lock_guard<std::mutex> c(candado);
         abiertas.push_back(direccion);
-        return std::nullopt;
+        return {};
     }
     std::vector<std::string> lista() {
         std::lock_guard<std::mutex> c(candado);

@@ -75,6 +75,17 @@ struct Pantalla {
         XGetInputFocus(d, &w, &r);
         return w;
     }
+    // The window's ancestor just below the root (the window manager's frame of its top level).
+    Window tope(Window w) const {
+        for (;;) {
+            Window raiz, padre, *hijos = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return w;
+            if (hijos) XFree(hijos);
+            if (padre == raiz || padre == 0) return w;
+            w = padre;
+        }
+    }
     std::vector<Window> lista(const char* propiedad) const {
         Atom tipo;
         int formato;
@@ -114,8 +125,8 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
     ASSERT_TRUE(objetivo.lista());
     Window foco_inicial = 0;
     ASSERT_TRUE(anfitrion->iterar_hasta([&] {
-        foco_inicial = x.foco();
-        return foco_inicial > 1;  // neither None nor PointerRoot
+        foco_inicial = x.foco() > 1 ? x.tope(x.foco()) : 0;  // neither None nor PointerRoot
+        return foco_inicial != 0;
     }, 5000));
 
     auto configuracion = pruebas::configuracion_prueba();
@@ -165,7 +176,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         }
     }
 
-    EXPECT_EQ(x.foco(), foco_inicial);
+    EXPECT_EQ(x.tope(x.foco()), foco_inicial);
     std::vector<Window> nuestras;
     for (auto* v : {isla.valor(), rescate.valor(), correccion.valor()}) {
         EXPECT_TRUE(v->visible());
@@ -179,7 +190,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         EXPECT_EQ(g->x, p.x) << v->etiqueta();
         EXPECT_EQ(g->y, p.y) << v->etiqueta();
         nuestras.push_back(static_cast<Window>(v->nativa().identificador()));
-        EXPECT_NE(nuestras.back(), foco_inicial);
+        EXPECT_NE(x.tope(nuestras.back()), foco_inicial);
         EXPECT_TRUE(x.encima(nuestras.back())) << v->etiqueta();
     }
     // In the window manager's stacking order (bottom to top) every pop-up is above every other window.
@@ -219,7 +230,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
     EXPECT_EQ(boton->tipo, EventoAtajo::Ok);
     EXPECT_EQ(*r, "copiar");
     EXPECT_EQ(*cr, (RespuestaCorreccion{"guardar", "Sibra"}));
-    EXPECT_EQ(x.foco(), foco_inicial);
+    EXPECT_EQ(x.tope(x.foco()), foco_inicial);
 }
 
 }  // namespace
