@@ -158,8 +158,10 @@ public:
         webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
         if (g_getenv("SIBRA_CONSOLA_PAGINAS")) webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
         if (o.transparente) {
-            GdkRGBA transparente = {0, 0, 0, 0};
-            webkit_web_view_set_background_color(vista_, &transparente);
+            poner_fondo();
+            // A compositor may start or stop while we run.
+            g_signal_connect(gtk_widget_get_screen(ventana_), "composited-changed", G_CALLBACK(al_cambiar_composicion_cb),
+                             this);
         }
         if (!o.redimensionable) gtk_widget_set_size_request(GTK_WIDGET(vista_), o.ancho, o.alto);
         g_signal_connect(vista_, "load-changed", G_CALLBACK(al_cambiar_carga_cb), this);
@@ -177,6 +179,7 @@ public:
     }
 
     ~VentanaGtk() override {
+        g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(ventana_), this);
         g_signal_handlers_disconnect_by_data(vista_, this);
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(vista_), this);
         g_signal_handlers_disconnect_by_data(ventana_, this);
@@ -268,6 +271,14 @@ public:
     }
 
 private:
+    // Without a compositor the transparent pixels come out black: the pop-up's own dark colour
+    // then fills the window instead.
+    void poner_fondo() {
+        bool compuesta = gdk_screen_is_composited(gtk_widget_get_screen(ventana_));
+        GdkRGBA fondo = compuesta ? GdkRGBA{0, 0, 0, 0} : GdkRGBA{0.086, 0.094, 0.114, 1};
+        webkit_web_view_set_background_color(vista_, &fondo);
+    }
+    static void al_cambiar_composicion_cb(GdkScreen*, gpointer datos) { static_cast<VentanaGtk*>(datos)->poner_fondo(); }
     static void al_entregado_cb(GObject* vista, GAsyncResult* resultado, gpointer datos) {
         std::unique_ptr<std::function<void(bool)>> hecho(static_cast<std::function<void(bool)>*>(datos));
         GError* error = nullptr;
