@@ -1,0 +1,154 @@
+// The whole program in a headless desktop, driven only from outside: keys through XTest, speech into the
+// virtual microphone, the target window's fields, the test back end's record, the log, the history file
+// and the speaker.
+#include "e2e/programa_e2e.hpp"
+
+#include "comun/json.hpp"
+#include "datos/historial.hpp"
+
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+Dictado ultimo_dictado() {
+    auto base = abrir_historial();
+    if (!base.ok()) return {};
+    auto filas = ultimos_dictados(base.valor(), 1);
+    return filas.ok() && !filas.valor().empty() ? filas.valor().front() : Dictado{};
+}
+
+int rafagas(const GrabacionAltavoz& altavoz) { return rafagas_de_sonido(altavoz.muestras(), 300ms); }
+
+}  // namespace
+
+class Dictar : public PruebaPrograma {};
+
+TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
+    OpcionesPrograma o;
+    o.palabras = {"Zaragozana"};
+    ARRANCAR_O_SALIR(o);
+    ASSERT_TRUE(poner_portapapeles("lo que había antes"));
+    dictado_.responder("Texto dictado de prueba");
+    GrabacionAltavoz altavoz;
+    const std::size_t desde = largo_bitacora();
+
+    ASSERT_TRUE(dictar_sosteniendo("hola, esto es una prueba de dictado"));
+
+    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "Texto dictado de prueba"; }, 20s))
+        << ventana_->contenido("entrada") << "\n" << bitacora().substr(desde);
+    ASSERT_TRUE(esperar_bitacora("[bandeja] refresco en", desde)) << bitacora().substr(desde);
+    const std::string b = bitacora().substr(desde);
+    EXPECT_NE(b.find("-> Terminar"), std::string::npos) << b;
+    EXPECT_EQ(b.find("el dictado fallo"), std::string::npos) << b;
+
+    const auto recibidos = dictado_.recibidos();
+    ASSERT_EQ(recibidos.size(), 1u);
+    const Wav wav = leer_wav(recibidos[0].audio);
+    EXPECT_TRUE(wav.valido);
+    EXPECT_EQ(wav.canales, 1);
+    EXPECT_EQ(wav.frecuencia, 16000);
+    EXPECT_EQ(recibidos[0].nombre, "dictado.wav");
+    EXPECT_GT(wav.muestras.size(), 16000u) << "menos de un segundo grabado";
+    EXPECT_GT(nivel_rms(wav.muestras), 200.0) << "la voz no llegó a la grabación";
+    const json config = json::parse(recibidos[0].config, nullptr, false);
+    ASSERT_TRUE(config.is_object()) << recibidos[0].config;
+    EXPECT_EQ(config.value("tone", ""), "MEDIO");
+    EXPECT_EQ(config.value("dictionary", json::array()), json::array({"Zaragozana"}));
+
+    const Dictado fila = ultimo_dictado();
+    EXPECT_EQ(fila.texto, "Texto dictado de prueba");
+    EXPECT_EQ(fila.palabras, 4);
+    EXPECT_NE(fila.programa.find("ventana_texto"), std::string::npos) << fila.programa;
+    EXPECT_EQ(fila.titulo, TITULO);
+
+    EXPECT_TRUE(esperar_que([] { return leer_portapapeles() == "lo que había antes"; }, 5s)) << leer_portapapeles();
+    EXPECT_FALSE(std::filesystem::exists(archivo("dictado-pendiente.wav")));
+    // The start sound at the press and the success sound at the paste, two seconds of speech apart.
+    EXPECT_TRUE(esperar_que([&] { return rafagas(altavoz) >= 2; }, 5s)) << rafagas(altavoz);
+}
+
+TEST_F(Dictar, ConDosToquesSeDictaManosLibresHastaLaTerceraPulsacion) {
+    ARRANCAR_O_SALIR();
+    dictado_.responder("manos libres");
+    const std::size_t desde = largo_bitacora();
+    ASSERT_TRUE(tocar_combinacion());
+    ASSERT_TRUE(pulsar_teclas({"Control_L", "Alt_L"}));
+    ASSERT_TRUE(soltar_teclas({"Alt_L", "Control_L"}));
+    ASSERT_TRUE(esperar_bitacora("-> Fijar", desde, 5s)) << bitacora().substr(desde);
+    ASSERT_TRUE(reproducir_en_microfono(voz("sin manos")));
+    EXPECT_TRUE(dictado_.recibidos().empty()) << "terminó antes de la tercera pulsación";
+
+    ASSERT_TRUE(tocar_combinacion());
+    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "manos libres"; }, 20s))
+        << bitacora().substr(desde);
+    ASSERT_EQ(dictado_.recibidos().size(), 1u);
+    EXPECT_GT(nivel_rms(leer_wav(dictado_.recibidos()[0].audio).muestras), 200.0);
+}
+
+TEST_F(Dictar, EscDescartaElDictadoConElSonidoDeError) {
+    ARRANCAR_O_SALIR();
+    GrabacionAltavoz altavoz;
+    const std::size_t desde = largo_bitacora();
+    ASSERT_TRUE(pulsar_teclas({"Control_L", "Alt_L"}));
+    ASSERT_TRUE(esperar_bitacora("-> Empezar(Sosteniendo)", desde, 5s));
+    ASSERT_TRUE(pulsar_teclas({"Escape"}));
+    ASSERT_TRUE(soltar_teclas({"Escape", "Alt_L", "Control_L"}));
+    EXPECT_TRUE(esperar_bitacora("Escape -> Cancelar", desde, 5s)) << bitacora().substr(desde);
+    // Start and error sounds.
+    EXPECT_TRUE(esperar_que([&] { return rafagas(altavoz) >= 2; }, 5s)) << rafagas(altavoz);
+    EXPECT_TRUE(dictado_.recibidos().empty());
+    EXPECT_EQ(ventana_->contenido("entrada"), "");
+}
+
+TEST_F(Dictar, UnToqueSoloSeDescartaSinSonidoNiPeticion) {
+    ARRANCAR_O_SALIR();
+    GrabacionAltavoz altavoz;
+    const std::size_t desde = largo_bitacora();
+    ASSERT_TRUE(tocar_combinacion());
+    EXPECT_TRUE(esperar_bitacora("-> Cancelar", desde, 5s)) << bitacora().substr(desde);
+    EXPECT_NE(bitacora().substr(desde).find("Tic("), std::string::npos);
+    EXPECT_TRUE(dictado_.recibidos().empty());
+    // Only the start sound of the press; no error sound for the discard.
+    std::this_thread::sleep_for(500ms);  // room for a wrong sound to show up
+    EXPECT_LE(rafagas(altavoz), 1);
+}
+
+TEST_F(Dictar, EnUnCampoDeSoloLecturaElTextoQuedaEnElPortapapeles) {
+    OpcionesPrograma o;
+    o.campo = "solo-lectura";
+    ARRANCAR_O_SALIR(o);
+    dictado_.responder("para rescatar");
+    const std::size_t desde = largo_bitacora();
+    ASSERT_TRUE(dictar_sosteniendo("rescate"));
+    EXPECT_TRUE(esperar_bitacora("al portapapeles", desde)) << bitacora().substr(desde);
+    EXPECT_TRUE(esperar_que([] { return leer_portapapeles() == "para rescatar"; }, 5s)) << leer_portapapeles();
+    ASSERT_TRUE(esperar_bitacora("[bandeja] refresco en", desde));
+    EXPECT_EQ(ultimo_dictado().texto, "para rescatar");
+}
+
+TEST_F(Dictar, SinServicioLaGrabacionQuedaPendienteYSuenaElError) {
+    ARRANCAR_O_SALIR();
+    servicio_.parar();
+    GrabacionAltavoz altavoz;
+    const std::size_t desde = largo_bitacora();
+    ASSERT_TRUE(dictar_sosteniendo("sin red"));
+    EXPECT_TRUE(esperar_bitacora("[atajo] el dictado fallo: SinInternet", desde)) << bitacora().substr(desde);
+    const Wav pendiente = leer_wav(leer_todo_archivo(archivo("dictado-pendiente.wav")));
+    EXPECT_TRUE(pendiente.valido);
+    EXPECT_EQ(pendiente.frecuencia, 16000);
+    EXPECT_TRUE(esperar_que([&] { return rafagas(altavoz) >= 2; }, 5s)) << rafagas(altavoz);
+    EXPECT_EQ(ventana_->contenido("entrada"), "");
+}
+
+TEST_F(Dictar, SinSesionElDictadoFallaPorFaltaDeToken) {
+    OpcionesPrograma o;
+    o.con_sesion = false;
+    ARRANCAR_O_SALIR(o);
+    const std::size_t desde = largo_bitacora();
+    ASSERT_TRUE(dictar_sosteniendo("sin sesion"));
+    EXPECT_TRUE(esperar_bitacora("[atajo] el dictado fallo: SinToken", desde)) << bitacora().substr(desde);
+    EXPECT_TRUE(dictado_.recibidos().empty());
+    EXPECT_EQ(ventana_->contenido("entrada"), "");
+}

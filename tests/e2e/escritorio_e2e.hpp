@@ -1,0 +1,67 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What a user does at the desktop and what a user hears, from outside the program: commands run to their
+// end, keys through XTest (xdotool), speech played into the virtual microphone, the speaker recorded.
+
+struct Salida {
+    int codigo = -1;
+    std::string texto;  // stdout
+};
+
+// Runs a program found on PATH to its end; stdout is captured, stderr goes to the test's.
+Salida ejecutar(const std::vector<std::string>& argv);
+
+std::string leer_todo_archivo(const std::filesystem::path& ruta);
+
+// Waits until `condicion` holds, checking every 10 ms; false on time-out.
+bool esperar_que(const std::function<bool()>& condicion, std::chrono::milliseconds plazo);
+
+// Keys by keysym name ("Control_L", "Alt_L", "Escape"), pressed or released in the order given.
+bool pulsar_teclas(const std::vector<std::string>& teclas);
+bool soltar_teclas(const std::vector<std::string>& teclas);
+
+// A spoken WAV of `frase` (espeak-ng, Spanish voice), made once per process and reused.
+std::filesystem::path voz(const std::string& frase);
+// Plays a WAV into the sink whose monitor is the session's default microphone; returns at its end.
+bool reproducir_en_microfono(const std::filesystem::path& wav);
+
+// The clipboard, through xclip (which keeps serving in the background until another owner comes).
+bool poner_portapapeles(const std::string& texto);
+std::string leer_portapapeles();
+
+// Records the speaker's monitor (16 kHz mono) from construction until parar().
+class GrabacionAltavoz {
+public:
+    GrabacionAltavoz();
+    ~GrabacionAltavoz();
+    GrabacionAltavoz(const GrabacionAltavoz&) = delete;
+    GrabacionAltavoz& operator=(const GrabacionAltavoz&) = delete;
+    std::vector<std::int16_t> muestras() const;  // what it has recorded so far
+    std::vector<std::int16_t> parar();
+
+private:
+    std::filesystem::path archivo_;
+    int pid_ = -1;
+};
+
+// The sounds in a recording: stretches above a small level, separated by at least `silencio` of quiet.
+int rafagas_de_sonido(const std::vector<std::int16_t>& muestras, std::chrono::milliseconds silencio);
+
+// The format of a WAV file and its samples (PCM 16 bits only).
+struct Wav {
+    bool valido = false;
+    int canales = 0;
+    int frecuencia = 0;
+    int bits = 0;
+    std::vector<std::int16_t> muestras;
+};
+Wav leer_wav(const std::string& bytes);
+// Root mean square level of the samples, 0..32768.
+double nivel_rms(const std::vector<std::int16_t>& muestras);

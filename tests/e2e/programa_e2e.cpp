@@ -1,0 +1,179 @@
+#include "e2e/programa_e2e.hpp"
+
+#include "datos/cuenta.hpp"
+#include "datos/diccionario.hpp"
+#include "datos/historial.hpp"
+#include "datos/servicio.hpp"
+#include "datos/sesion.hpp"
+#include "plataforma/credenciales.hpp"
+#include "plataforma/cripto.hpp"
+#include "plataforma/escucha.hpp"
+#include "plataforma/http.hpp"
+#include "plataforma/navegador.hpp"
+#include "plataforma/proteccion.hpp"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <thread>
+
+void FuncionDictado::responder(std::string texto) {
+    std::lock_guard<std::mutex> g(m_);
+    texto_ = std::move(texto);
+}
+
+std::vector<DictadoRecibido> FuncionDictado::recibidos() const {
+    std::lock_guard<std::mutex> g(m_);
+    return recibidos_;
+}
+
+void FuncionDictado::registrar(httplib::Server& servidor, ServicioPruebas& s) {
+    servidor.Post("/functions/v1/dictate", s.atendido([this, &s](const httplib::Request& req, httplib::Response& res) {
+        DictadoRecibido d;
+        d.autorizacion = req.get_header_value("Authorization");
+        if (req.has_file("audio")) {
+            const auto audio = req.get_file_value("audio");
+            d.audio = audio.content;
+            d.nombre = audio.filename;
+        }
+        if (req.has_file("config")) d.config = req.get_file_value("config").content;
+        std::string texto;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            recibidos_.push_back(d);
+            texto = texto_;
+        }
+        const std::string prefijo = "Bearer ";
+        if (d.autorizacion.rfind(prefijo, 0) != 0 || !s.correo_de_token(d.autorizacion.substr(prefijo.size())))
+            return ServicioPruebas::responder_json(res, 401, {{"code", 401}, {"msg", "Invalid JWT"}});
+        ServicioPruebas::responder_json(res, 200, {{"rawText", texto}, {"cleanText", texto}});
+    }));
+}
+
+namespace {
+
+void fijar(const char* nombre, const std::string& valor) { setenv(nombre, valor.c_str(), 1); }
+
+struct PartesCuenta {
+    std::unique_ptr<FabricaHttp> http = crear_fabrica_http();
+    std::unique_ptr<Credenciales> credenciales = crear_credenciales();
+    std::unique_ptr<Proteccion> proteccion = crear_proteccion(*credenciales);
+    std::unique_ptr<Cripto> cripto = crear_cripto();
+    std::unique_ptr<RedLocal> red = crear_red_local();
+    std::unique_ptr<Navegador> navegador = crear_navegador();
+    EntornoCuenta entorno() { return {*http, *credenciales, *proteccion, *cripto, *navegador, *red}; }
+};
+
+}  // namespace
+
+PruebaPrograma::PruebaPrograma()
+    : servicio_({[this](httplib::Server& srv, ServicioPruebas& s) { dictado_.registrar(srv, s); }}) {
+    std::random_device azar;
+    raiz_ = std::filesystem::temp_directory_path() / ("sibra-e2e-" + std::to_string(azar()) + std::to_string(azar()));
+    carpeta_ = raiz_ / "app.telmora.escritorio";
+}
+
+PruebaPrograma::~PruebaPrograma() {
+    programa_.reset();
+    ventana_.reset();
+    servicio_.parar();
+    {
+        PartesCuenta partes;
+        (void)partes.credenciales->borrar("refresh_token");
+    }
+    std::error_code e;
+    std::filesystem::remove_all(raiz_, e);
+}
+
+bool PruebaPrograma::arrancar(const OpcionesPrograma& o) {
+    std::filesystem::create_directories(carpeta_);
+    std::filesystem::permissions(carpeta_, std::filesystem::perms::owner_all);
+    fijar("APPDATA", raiz_.string());
+    std::ofstream(carpeta_ / "saludado");  // no greeting: it would hold the floating window for 4 s
+    std::ofstream(carpeta_ / "preferencias.json") << o.ajustes;
+
+    EXPECT_TRUE(servicio_.arrancar());
+    servicio_.anadir_usuario({CORREO, CONTRASENA, "Prueba", true});
+    fijar_servicio({servicio_.url(), servicio_.clave_anonima(), servicio_.url() + "/"});
+    fijar("SIBRA_URL_SERVICIO", servicio_.url());
+    fijar("SIBRA_CLAVE_ANONIMA", servicio_.clave_anonima());
+    fijar("SIBRA_SITIO_WEB", servicio_.url() + "/");
+    fijar("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1");
+    fijar("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
+    fijar("LIBGL_ALWAYS_SOFTWARE", "1");
+
+    {
+        PartesCuenta partes;
+        (void)partes.credenciales->borrar("refresh_token");
+        if (o.con_sesion) {
+            Sesion sesion(partes.entorno());
+            auto r = comando::entrar(sesion, CORREO, CONTRASENA);
+            EXPECT_TRUE(r.ok()) << r.error();
+            if (!r.ok()) return false;
+        }
+    }
+    if (!o.palabras.empty()) {
+        auto base = abrir_historial();
+        EXPECT_TRUE(base.ok()) << base.error();
+        if (!base.ok()) return false;
+        for (const auto& p : o.palabras) EXPECT_TRUE(anadir_palabra(base.valor(), p).ok());
+    }
+
+    ventana_ = std::make_unique<VentanaTexto>(o.campo, std::vector<std::string>{std::string("--titulo=") + TITULO});
+    EXPECT_TRUE(ventana_->lista());
+    if (!ventana_->lista()) return false;
+
+    programa_ = std::make_unique<ProcesoPrueba>(std::vector<std::string>{SIBRA_PROGRAMA});
+    // The engine's first line comes after the hook has started: from then on the keys are seen.
+    const bool arrancado = esperar_que(
+        [this] {
+            if (bitacora().find("[motor] WebView2 al arrancar") != std::string::npos) return true;
+            return false;
+        },
+        std::chrono::seconds(30));
+    if (!arrancado && bitacora().empty()) {
+        sin_programa_ = true;
+        return false;
+    }
+    EXPECT_TRUE(arrancado) << bitacora();
+    return arrancado;
+}
+
+std::string PruebaPrograma::bitacora() const {
+    std::ifstream f(carpeta_ / "bitacora.log", std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+std::optional<std::size_t> PruebaPrograma::esperar_bitacora(const std::string& fragmento, std::size_t desde,
+                                                            std::chrono::milliseconds plazo) const {
+    std::optional<std::size_t> r;
+    esperar_que(
+        [&] {
+            const std::string b = bitacora();
+            if (desde > b.size()) return false;
+            const auto p = b.find(fragmento, desde);
+            if (p == std::string::npos) return false;
+            r = p + fragmento.size();
+            return true;
+        },
+        plazo);
+    return r;
+}
+
+bool PruebaPrograma::dictar_sosteniendo(const std::string& frase) {
+    const auto wav = voz(frase);
+    if (wav.empty()) return false;
+    const std::size_t antes = largo_bitacora();
+    if (!pulsar_teclas({"Control_L", "Alt_L"})) return false;
+    // The recording has started once the engine says where it writes; the speech then goes in whole.
+    const bool empezado = esperar_bitacora("-> Empezar(Sosteniendo)", antes, std::chrono::seconds(5)).has_value();
+    const bool hablado = empezado && reproducir_en_microfono(wav);
+    const bool soltado = soltar_teclas({"Alt_L", "Control_L"});
+    EXPECT_TRUE(empezado) << bitacora().substr(antes);
+    return empezado && hablado && soltado;
+}
+
+bool PruebaPrograma::tocar_combinacion() {
+    return pulsar_teclas({"Control_L", "Alt_L"}) && soltar_teclas({"Alt_L", "Control_L"});
+}
