@@ -53,6 +53,13 @@ void FuncionDictado::registrar(httplib::Server& servidor, ServicioPruebas& s) {
 
 namespace {
 
+// Ended but not yet waited for by its owner.
+bool proceso_terminado(int pid) {
+    const std::string estado = leer_todo_archivo("/proc/" + std::to_string(pid) + "/stat");
+    const auto p = estado.rfind(')');
+    return estado.empty() || (p != std::string::npos && p + 2 < estado.size() && estado[p + 2] == 'Z');
+}
+
 void fijar(const char* nombre, const std::string& valor) { setenv(nombre, valor.c_str(), 1); }
 
 struct PartesCuenta {
@@ -126,13 +133,15 @@ bool PruebaPrograma::arrancar(const OpcionesPrograma& o) {
 
     programa_ = std::make_unique<ProcesoPrueba>(std::vector<std::string>{SIBRA_PROGRAMA});
     // The engine's first line comes after the hook has started: from then on the keys are seen.
+    bool terminado = false;
     const bool arrancado = esperar_que(
-        [this] {
+        [&] {
             if (bitacora().find("[motor] WebView2 al arrancar") != std::string::npos) return true;
-            return false;
+            terminado = proceso_terminado(programa_->pid());
+            return terminado;
         },
-        std::chrono::seconds(30));
-    if (!arrancado && bitacora().empty()) {
+        std::chrono::seconds(30)) && !terminado;
+    if (terminado && bitacora().empty()) {
         sin_programa_ = true;
         return false;
     }
