@@ -74,14 +74,14 @@ struct PartesCuenta {
 
 }  // namespace
 
-PruebaPrograma::PruebaPrograma()
+EscenaPrograma::EscenaPrograma()
     : servicio_({[this](httplib::Server& srv, ServicioPruebas& s) { dictado_.registrar(srv, s); }}) {
     std::random_device azar;
     raiz_ = std::filesystem::temp_directory_path() / ("sibra-e2e-" + std::to_string(azar()) + std::to_string(azar()));
     carpeta_ = raiz_ / "app.telmora.escritorio";
 }
 
-PruebaPrograma::~PruebaPrograma() {
+EscenaPrograma::~EscenaPrograma() {
     programa_.reset();
     ventana_.reset();
     servicio_.parar();
@@ -93,14 +93,14 @@ PruebaPrograma::~PruebaPrograma() {
     std::filesystem::remove_all(raiz_, e);
 }
 
-bool PruebaPrograma::arrancar(const OpcionesPrograma& o) {
+std::string EscenaPrograma::arrancar(const OpcionesPrograma& o) {
     std::filesystem::create_directories(carpeta_);
     std::filesystem::permissions(carpeta_, std::filesystem::perms::owner_all);
     fijar("APPDATA", raiz_.string());
     std::ofstream(carpeta_ / "saludado");  // no greeting: it would hold the floating window for 4 s
     std::ofstream(carpeta_ / "preferencias.json") << o.ajustes;
 
-    EXPECT_TRUE(servicio_.arrancar());
+    if (!servicio_.arrancar()) return "el servicio de pruebas no arrancó";
     servicio_.anadir_usuario({CORREO, CONTRASENA, "Prueba", true});
     fijar_servicio({servicio_.url(), servicio_.clave_anonima(), servicio_.url() + "/"});
     fijar("SIBRA_URL_SERVICIO", servicio_.url());
@@ -116,21 +116,20 @@ bool PruebaPrograma::arrancar(const OpcionesPrograma& o) {
         if (o.con_sesion) {
             Sesion sesion(partes.entorno());
             auto r = comando::entrar(sesion, CORREO, CONTRASENA);
-            EXPECT_TRUE(r.ok()) << r.error();
-            if (!r.ok()) return false;
+            if (!r.ok()) return "no se pudo entrar: " + r.error();
         }
     }
     if (!o.palabras.empty()) {
         auto base = abrir_historial();
-        EXPECT_TRUE(base.ok()) << base.error();
-        if (!base.ok()) return false;
-        for (const auto& p : o.palabras) EXPECT_TRUE(anadir_palabra(base.valor(), p).ok());
+        if (!base.ok()) return base.error();
+        for (const auto& p : o.palabras)
+            if (!anadir_palabra(base.valor(), p).ok()) return "no se pudo guardar la palabra " + p;
     }
 
     ventana_ = std::make_unique<VentanaTexto>(o.campo, std::vector<std::string>{std::string("--titulo=") + TITULO});
-    EXPECT_TRUE(ventana_->lista());
-    if (!ventana_->lista()) return false;
+    if (!ventana_->lista()) return "la ventana de texto no arrancó";
 
+    const auto lanzado = std::chrono::steady_clock::now();
     programa_ = std::make_unique<ProcesoPrueba>(std::vector<std::string>{SIBRA_PROGRAMA});
     // The engine's first line comes after the hook has started: from then on the keys are seen.
     bool terminado = false;
@@ -141,20 +140,20 @@ bool PruebaPrograma::arrancar(const OpcionesPrograma& o) {
             return terminado;
         },
         std::chrono::seconds(30)) && !terminado;
+    ms_hasta_motor_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lanzado).count();
     if (terminado && bitacora().empty()) {
         sin_programa_ = true;
-        return false;
+        return "el programa terminó sin escribir nada";
     }
-    EXPECT_TRUE(arrancado) << bitacora();
-    return arrancado;
+    return arrancado ? "" : "el motor no arrancó; bitácora:\n" + bitacora();
 }
 
-std::string PruebaPrograma::bitacora() const {
+std::string EscenaPrograma::bitacora() const {
     std::ifstream f(carpeta_ / "bitacora.log", std::ios::binary);
     return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
 }
 
-std::optional<std::size_t> PruebaPrograma::esperar_bitacora(const std::string& fragmento, std::size_t desde,
+std::optional<std::size_t> EscenaPrograma::esperar_bitacora(const std::string& fragmento, std::size_t desde,
                                                             std::chrono::milliseconds plazo) const {
     std::optional<std::size_t> r;
     esperar_que(
@@ -170,7 +169,7 @@ std::optional<std::size_t> PruebaPrograma::esperar_bitacora(const std::string& f
     return r;
 }
 
-bool PruebaPrograma::dictar_sosteniendo(const std::string& frase) {
+bool EscenaPrograma::dictar_sosteniendo(const std::string& frase) {
     const auto wav = voz(frase);
     if (wav.empty()) return false;
     const std::size_t antes = largo_bitacora();
@@ -179,10 +178,9 @@ bool PruebaPrograma::dictar_sosteniendo(const std::string& frase) {
     const bool empezado = esperar_bitacora("-> Empezar(Sosteniendo)", antes, std::chrono::seconds(5)).has_value();
     const bool hablado = empezado && reproducir_en_microfono(wav);
     const bool soltado = soltar_teclas({"Alt_L", "Control_L"});
-    EXPECT_TRUE(empezado) << bitacora().substr(antes);
     return empezado && hablado && soltado;
 }
 
-bool PruebaPrograma::tocar_combinacion() {
+bool EscenaPrograma::tocar_combinacion() {
     return pulsar_teclas({"Control_L", "Alt_L"}) && soltar_teclas({"Alt_L", "Control_L"});
 }

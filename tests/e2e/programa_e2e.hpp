@@ -5,8 +5,6 @@
 #include "apoyo/ventana_texto_cliente.hpp"
 #include "e2e/escritorio_e2e.hpp"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -46,18 +44,20 @@ struct OpcionesPrograma {
 
 // The whole program in the headless session: a private per-user folder, the test back end, an account
 // signed in through the real keyring, the target window focused, and sibra itself.
-class PruebaPrograma : public ::testing::Test {
-protected:
+class EscenaPrograma {
+public:
     static constexpr const char* CORREO = "e2e@prueba.test";
     static constexpr const char* CONTRASENA = "clave de prueba";
     static constexpr const char* TITULO = "Notas de prueba";
 
-    PruebaPrograma();
-    ~PruebaPrograma() override;
+    EscenaPrograma();
+    virtual ~EscenaPrograma();
+    EscenaPrograma(const EscenaPrograma&) = delete;
+    EscenaPrograma& operator=(const EscenaPrograma&) = delete;
 
-    // Everything up to the program's engine running; false (with a test failure) when a piece did not come
-    // up. Sets `sin_programa_` when the built program ends at once without a word (not wired yet).
-    bool arrancar(const OpcionesPrograma& opciones = {});
+    // Everything up to the program's engine running: empty, or what did not come up. Sets `sin_programa_`
+    // when the built program ends at once without a word (not wired yet).
+    std::string arrancar(const OpcionesPrograma& opciones = {});
 
     std::filesystem::path archivo(const std::string& nombre) const { return carpeta_ / nombre; }
     std::string bitacora() const;
@@ -76,12 +76,6 @@ protected:
     std::unique_ptr<VentanaTexto> ventana_;
     std::unique_ptr<ProcesoPrueba> programa_;
     bool sin_programa_ = false;
+    double ms_hasta_motor_ = 0;  // from starting the program to its engine's first line
 };
 
-// Ends the test as skipped when the built program does not run yet.
-#define ARRANCAR_O_SALIR(...)                                                                 \
-    do {                                                                                      \
-        const bool listo_ = arrancar(__VA_ARGS__);                                            \
-        if (sin_programa_) GTEST_SKIP() << "el programa construido termina sin arrancar nada"; \
-        ASSERT_TRUE(listo_);                                                                  \
-    } while (0)
