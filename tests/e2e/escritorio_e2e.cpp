@@ -161,7 +161,7 @@ int rafagas_de_sonido(const std::vector<std::int16_t>& muestras, std::chrono::mi
     int rafagas = 0;
     std::size_t quietas = quietas_max;
     for (std::int16_t v : muestras) {
-        if (std::abs(static_cast<int>(v)) > 500) {
+        if (std::abs(static_cast<int>(v)) > 64) {  // the sounds are soft; the null sink is silent
             if (quietas >= quietas_max) ++rafagas;
             quietas = 0;
         } else if (quietas < quietas_max) {
