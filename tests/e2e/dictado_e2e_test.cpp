@@ -31,7 +31,7 @@ class Dictar : public ::testing::Test, public EscenaPrograma {};
 #define ARRANCAR_O_SALIR(...)                                                                 \
     do {                                                                                      \
         const std::string error_ = arrancar(__VA_ARGS__);                                     \
-        if (sin_programa_) GTEST_SKIP() << "el programa construido termina sin arrancar nada"; \
+        if (sin_programa_) GTEST_SKIP() << error_; \
         ASSERT_EQ(error_, "");                                                                \
     } while (0)
 

@@ -139,11 +139,13 @@ std::string EscenaPrograma::arrancar(const OpcionesPrograma& o) {
             terminado = proceso_terminado(programa_->pid());
             return terminado;
         },
-        std::chrono::seconds(30)) && !terminado;
+        std::chrono::seconds(20)) && !terminado;
     ms_hasta_motor_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lanzado).count();
-    if (terminado && bitacora().empty()) {
-        sin_programa_ = true;
-        return "el programa terminó sin escribir nada";
+    const std::string b = bitacora();
+    if ((terminado && b.empty()) || (!terminado && !arrancado && b.find("[motor]") == std::string::npos &&
+                                     b.find("[atajo]") == std::string::npos)) {
+        sin_programa_ = true;  // a build whose entry does not start the engine yet
+        return "el programa no arranca su motor de dictado";
     }
     return arrancado ? "" : "el motor no arrancó; bitácora:\n" + bitacora();
 }

@@ -56,7 +56,8 @@ public:
     EscenaPrograma& operator=(const EscenaPrograma&) = delete;
 
     // Everything up to the program's engine running: empty, or what did not come up. Sets `sin_programa_`
-    // when the built program ends at once without a word (not wired yet).
+    // when the built program does not start its dictation engine at all (ends without a word, or runs
+    // without an engine line).
     std::string arrancar(const OpcionesPrograma& opciones = {});
 
     std::filesystem::path archivo(const std::string& nombre) const { return carpeta_ / nombre; }
