@@ -7,7 +7,9 @@ if(NOT EXISTS ${SIBRA_SQLITE_DIR}/sqlite3.c)
 endif()
 add_library(sqlite3 STATIC ${SIBRA_SQLITE_DIR}/sqlite3.c)
 target_include_directories(sqlite3 SYSTEM PUBLIC ${SIBRA_SQLITE_DIR})
-target_compile_definitions(sqlite3 PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_THREADSAFE=2)
+# Files of the per-user folder are private: the database and its journals are created 0600.
+target_compile_definitions(sqlite3 PRIVATE SQLITE_DQS=0 SQLITE_OMIT_LOAD_EXTENSION SQLITE_THREADSAFE=2
+  SQLITE_DEFAULT_FILE_PERMISSIONS=0600)
 # mingw has no localtime_r to link: SQLite then uses localtime_s by itself.
 if(NOT WIN32)
   target_compile_definitions(sqlite3 PRIVATE HAVE_LOCALTIME_R=1)

@@ -40,16 +40,7 @@ bool tiene_letra(std::string_view texto) {
 
 }  // namespace
 
-Hecho crear_tabla_diccionario(Base& base) {
-    char* error = nullptr;
-    const std::string sql(ESQUEMA_DICCIONARIO);
-    if (sqlite3_exec(base.nativa(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string mensaje = error ? error : sqlite3_errmsg(base.nativa());
-        sqlite3_free(error);
-        return fallo(mensaje);
-    }
-    return {};
-}
+Hecho crear_tabla_diccionario(Base& base) { return ejecutar_lote(base.nativa(), ESQUEMA_DICCIONARIO); }
 
 std::optional<std::string> normalizar_palabra(std::string_view texto) {
     const std::string_view palabra = sin_signos_en_los_bordes(recortar_espacios(texto));

@@ -72,17 +72,6 @@ Resultado<std::string> un_texto(Base& base, std::string_view sql) {
     return s->texto(0);
 }
 
-Hecho ejecutar_lote(Base& base, std::string_view sql) {
-    char* error = nullptr;
-    const std::string texto(sql);
-    if (sqlite3_exec(base.nativa(), texto.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-        std::string mensaje = error ? error : sqlite3_errmsg(base.nativa());
-        sqlite3_free(error);
-        return fallo(mensaje);
-    }
-    return {};
-}
-
 // Reads a date field; anything that is not all digits counts as `alternativa`.
 template <typename T>
 T campo(std::string_view fecha, std::size_t desde, std::size_t largo, T alternativa) {
@@ -158,17 +147,17 @@ Resultado<Base> abrir_historial() {
 }
 
 Hecho crear_tabla_dictados(Base& base) {
-    if (auto r = ejecutar_lote(base, ESQUEMA_DICTADOS); !r) return r;
+    if (auto r = ejecutar_lote(base.nativa(), ESQUEMA_DICTADOS); !r) return r;
     // One statement each: on a migrated database every one fails with "duplicate column name", and in a
     // single batch the first failure would skip the rest.
     for (const char* columna : COLUMNAS_NUEVAS) {
-        auto ignorado = ejecutar_lote(base, fmt::format("ALTER TABLE dictados ADD COLUMN {} TEXT NOT NULL DEFAULT ''", columna));
+        auto ignorado = ejecutar_lote(base.nativa(), fmt::format("ALTER TABLE dictados ADD COLUMN {} TEXT NOT NULL DEFAULT ''", columna));
         (void)ignorado;
     }
     // Covering indexes for the statistics: the per-day sums and the total read (cuando, palabras) instead
     // of whole rows, and the top programs group in index order. Only speed depends on them, so a failure
     // is ignored like the migration's.
-    auto ignorado = ejecutar_lote(base, INDICES_ESTADISTICAS);
+    auto ignorado = ejecutar_lote(base.nativa(), INDICES_ESTADISTICAS);
     (void)ignorado;
     return {};
 }

@@ -49,6 +49,12 @@ TEST_F(Historial, AbrirCreaCarpetaYEsquemaUnaSolaVez) {
     {
         Base base = abrir();
         EXPECT_TRUE(std::filesystem::exists(carpeta.archivo("historial.sqlite")));
+#ifndef _WIN32
+        using std::filesystem::perms;
+        EXPECT_EQ(std::filesystem::status(carpeta.archivo("historial.sqlite")).permissions() & perms::all,
+                  perms::owner_read | perms::owner_write);
+        EXPECT_EQ(std::filesystem::status(carpeta.carpeta()).permissions() & perms::all, perms::owner_all);
+#endif
     }
     Base base = abrir();  // the second open changes nothing
     EXPECT_EQ(consultar_textos(base, "SELECT name, sql FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence' ORDER BY name"),

@@ -54,3 +54,14 @@ Resultado<std::string> Sentencia::texto(int columna) const {
     if (bytes == nullptr) return std::string();
     return std::string(bytes, static_cast<std::size_t>(largo));
 }
+
+Hecho ejecutar_lote(sqlite3* base, std::string_view sql) {
+    char* error = nullptr;
+    const std::string texto(sql);
+    if (sqlite3_exec(base, texto.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+        std::string mensaje = error ? error : sqlite3_errmsg(base);
+        sqlite3_free(error);
+        return fallo(mensaje);
+    }
+    return {};
+}

@@ -38,3 +38,6 @@ private:
     sqlite3* base_;
     sqlite3_stmt* sentencia_;
 };
+
+// Runs a batch of statements with no parameters (schema texts); the first failure stops it.
+Hecho ejecutar_lote(sqlite3* base, std::string_view sql);
