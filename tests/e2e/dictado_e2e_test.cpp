@@ -23,6 +23,11 @@ Dictado ultimo_dictado() {
 
 int rafagas(const GrabacionAltavoz& altavoz) { return rafagas_de_sonido(altavoz.muestras(), 300ms); }
 
+// The program's windows by their size: all are titled "Sibra".
+bool isla_visible() { return ventana_visible("Sibra", 340, 110); }
+bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
+bool principal_visible() { return ventana_visible("Sibra", 980, 700); }
+
 }  // namespace
 
 class Dictar : public ::testing::Test, public EscenaPrograma {};
@@ -45,6 +50,7 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     const std::size_t desde = largo_bitacora();
 
     ASSERT_TRUE(dictar_sosteniendo("hola, esto es una prueba de dictado"));
+    EXPECT_TRUE(isla_visible()) << "la ventana flotante no se mostró al escuchar";
 
     EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "Texto dictado de prueba"; }, 20s))
         << ventana_->contenido("entrada") << "\n" << bitacora().substr(desde);
@@ -75,6 +81,8 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
 
     EXPECT_TRUE(esperar_que([] { return leer_portapapeles() == "lo que había antes"; }, 5s)) << leer_portapapeles();
     EXPECT_FALSE(std::filesystem::exists(archivo("dictado-pendiente.wav")));
+    // "listo", then "reposo" a little later hides the floating window.
+    EXPECT_TRUE(esperar_que([] { return !isla_visible(); }, 5s));
     // The start sound at the press and the success sound at the paste, two seconds of speech apart.
     EXPECT_TRUE(esperar_que([&] { return rafagas(altavoz) >= 2; }, 5s)) << rafagas(altavoz);
 }
@@ -134,6 +142,7 @@ TEST_F(Dictar, EnUnCampoDeSoloLecturaElTextoQuedaEnElPortapapeles) {
     ASSERT_TRUE(dictar_sosteniendo("rescate"));
     EXPECT_TRUE(esperar_bitacora("al portapapeles", desde)) << bitacora().substr(desde);
     EXPECT_TRUE(esperar_que([] { return leer_portapapeles() == "para rescatar"; }, 5s)) << leer_portapapeles();
+    EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la ventana de rescate";
     ASSERT_TRUE(esperar_bitacora("[bandeja] refresco en", desde));
     EXPECT_EQ(ultimo_dictado().texto, "para rescatar");
 }
@@ -159,6 +168,7 @@ TEST_F(Dictar, SinSesionElDictadoFallaPorFaltaDeToken) {
     const std::size_t desde = largo_bitacora();
     ASSERT_TRUE(dictar_sosteniendo("sin sesion"));
     EXPECT_TRUE(esperar_bitacora("[atajo] el dictado fallo: SinToken", desde)) << bitacora().substr(desde);
+    EXPECT_TRUE(esperar_que(principal_visible, 10s)) << "la ventana principal no se abrió para entrar";
     EXPECT_TRUE(dictado_.recibidos().empty());
     EXPECT_EQ(ventana_->contenido("entrada"), "");
 }

@@ -110,6 +110,20 @@ bool poner_portapapeles(const std::string& texto) {
     return ejecutar({"xclip", "-selection", "clipboard", "-i", ruta.string()}).codigo == 0;
 }
 
+bool ventana_visible(const std::string& titulo, int ancho, int alto) {
+    const std::string ids = ejecutar({"xdotool", "search", "--onlyvisible", "--name", "^" + titulo + "$"}).texto;
+    const std::string medida = "Geometry: " + std::to_string(ancho) + "x" + std::to_string(alto);
+    std::size_t p = 0;
+    while (p < ids.size()) {
+        const std::size_t fin = std::min(ids.find('\n', p), ids.size());
+        const std::string id = ids.substr(p, fin - p);
+        p = fin + 1;
+        if (!id.empty() && ejecutar({"xdotool", "getwindowgeometry", id}).texto.find(medida) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 std::string leer_portapapeles() { return ejecutar({"xclip", "-selection", "clipboard", "-o"}).texto; }
 
 GrabacionAltavoz::GrabacionAltavoz() {

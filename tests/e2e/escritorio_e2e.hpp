@@ -36,6 +36,10 @@ bool reproducir_en_microfono(const std::filesystem::path& wav);
 bool poner_portapapeles(const std::string& texto);
 std::string leer_portapapeles();
 
+// Whether a mapped window with exactly this title and size (logical pixels) is on the screen: the
+// program's windows share one title and differ by size.
+bool ventana_visible(const std::string& titulo, int ancho, int alto);
+
 // Records the speaker's monitor (16 kHz mono) from construction until parar().
 class GrabacionAltavoz {
 public:
