@@ -4,6 +4,7 @@
 #include "e2e/programa_e2e.hpp"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
