@@ -107,6 +107,7 @@ void Ventana::al_mensaje(const std::string& origen, const std::string& texto,
 void Ventana::al_cargar(CargaPagina estado) {
     // A page that is loading again (reload, crashed web process) has lost its listeners: hold the
     // events until it is back. A page is ready once it has loaded or has spoken to the bridge.
+    if (!nativa_) return;  // still being built
     if (estado == CargaPagina::Empezada) lista_ = confirmada_ = false;
     else if (app_.es_propio(nativa_->direccion())) marcar_lista();
 }
