@@ -1,7 +1,6 @@
 #include "motor/motor.hpp"
 
-#include <nlohmann/json.hpp>
-
+#include "comun/json.hpp"
 #include "plataforma/sonido.hpp"
 
 bool Motor::grabando() const { return estado_.estado_atajo.tipo != EstadoAtajo::Reposo; }
@@ -11,8 +10,8 @@ ModoDictado Motor::modo_actual() const {
 }
 
 void Motor::emitir_estado(const std::string& estado, std::optional<ModoDictado> modo) {
-    const nlohmann::json carga = {{"estado", estado}, {"modo", modo ? texto_modo(*modo) : ""}};
-    (void)ctx_.app->emitir("sibra://estado", carga.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    const json carga = {{"estado", estado}, {"modo", modo ? texto_modo(*modo) : ""}};
+    (void)ctx_.app->emitir("sibra://estado", volcar_json(carga));
 }
 
 void Motor::reproducir_sonido(Sonido sonido) {

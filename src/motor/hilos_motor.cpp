@@ -1,0 +1,42 @@
+#include "motor/hilos_motor.hpp"
+
+#include <atomic>
+#include <thread>
+
+#include "motor/verificacion.hpp"
+#include "motor/vigilante.hpp"
+
+HilosMotor::HilosMotor(CuerpoDictado dictado, std::shared_ptr<LectorCampo> lector,
+                       std::function<void(const std::string&)> registrar)
+    : dictado_(std::move(dictado)), lector_(std::move(lector)), registrar_(std::move(registrar)) {}
+
+Hecho HilosMotor::lanzar_dictado(Emisor<ResultadoDictado> emisor, BytesWav wav, std::vector<std::string> palabras,
+                                 Tono tono) {
+    auto enviado = std::make_shared<std::atomic<bool>>(false);
+    Emisor<ResultadoDictado> vigilado = emisor.convertido<ResultadoDictado>([enviado](ResultadoDictado&& r) {
+        enviado->store(true);
+        return std::move(r);
+    });
+    try {
+        std::thread([cuerpo = dictado_, emisor = std::move(emisor), vigilado = std::move(vigilado), enviado,
+                     wav = std::move(wav), palabras = std::move(palabras), tono = std::move(tono)]() mutable {
+            try {
+                cuerpo(std::move(vigilado), std::move(wav), std::move(palabras), std::move(tono));
+            } catch (...) {
+                if (!enviado->load())
+                    emisor.enviar(ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"});
+            }
+        }).detach();
+    } catch (...) {
+        return fallo("failed to spawn thread");
+    }
+    return {};
+}
+
+Hecho HilosMotor::lanzar_verificacion(Emisor<std::string> emisor, std::string texto) {
+    return ::lanzar_verificacion(std::move(emisor), std::move(texto), lector_, registrar_);
+}
+
+Hecho HilosMotor::lanzar_vigilante(std::string texto, Emisor<PropuestaCorreccion> emisor) {
+    return ::lanzar_vigilante(std::move(texto), std::move(emisor), lector_);
+}
