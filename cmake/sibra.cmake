@@ -18,6 +18,10 @@ function(sibra_pruebas nombre)
   add_executable(${nombre} ${A_ARCHIVOS})
   target_link_libraries(${nombre} PRIVATE ${A_DEPENDE} GTest::gtest_main GTest::gmock)
   target_include_directories(${nombre} PRIVATE ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/src)
-  gtest_discover_tests(${nombre} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "TZ=Europe/Madrid;SIBRA_FUENTES=${CMAKE_SOURCE_DIR}" ${A_PROPIEDADES})
+  # Discovered tests get their properties through one flat list that splits any value that is itself a
+  # list, so the environment comes through the test launcher instead (also under wine). A property
+  # given in PROPIEDADES takes one value only.
+  set_property(TARGET ${nombre} PROPERTY CROSSCOMPILING_EMULATOR
+    env TZ=Europe/Madrid SIBRA_FUENTES=${CMAKE_SOURCE_DIR} ${CMAKE_CROSSCOMPILING_EMULATOR})
+  gtest_discover_tests(${nombre} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${A_PROPIEDADES})
 endfunction()
