@@ -1,0 +1,3 @@
+#include "apoyo/servicio/modulos.hpp"
+
+std::vector<ModuloServicio> modulos_servicio() { return {modulo_autenticacion, modulo_cuenta}; }
