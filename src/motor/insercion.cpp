@@ -80,9 +80,12 @@ Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
                                                                     {T::Control, true}}};
     std::span<const PulsacionSintetica> teclas = es_terminal() ? std::span<const PulsacionSintetica>(terminal)
                                                                : std::span<const PulsacionSintetica>(normal);
+    // Only what is taken after the keys counts: a clipboard manager takes every new text at once.
+    const std::uint64_t antes = portapapeles_.entregas();
     int enviadas = entrada_.enviar(teclas);
     bool todas = enviadas == static_cast<int>(teclas.size());
-    portapapeles_.esperar_entrega(ESPERA_PORTAPAPELES_MS, todas ? ESPERA_ENTREGA_MAXIMA_MS : ESPERA_PORTAPAPELES_MS);
+    portapapeles_.esperar_entrega(antes, ESPERA_PORTAPAPELES_MS,
+                                  todas ? ESPERA_ENTREGA_MAXIMA_MS : ESPERA_PORTAPAPELES_MS);
     if (todas && guardado.ok()) {
         (void)portapapeles_.escribir(guardado.valor());
         return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "comun/resultado.hpp"
@@ -17,10 +18,14 @@ public:
     // programs until something else is written.
     virtual Hecho escribir(const std::string& texto) = 0;
 
+    // How many times other programs have taken the text we hold, so far; 0 where the system does
+    // not let us see it.
+    virtual std::uint64_t entregas() = 0;
+
     // Waits `minimo_ms`, and then, where the system lets us see it, until another program has taken
-    // the text written last, `maximo_ms` at the most in all. Used between a synthetic paste and
-    // putting the displaced text back, so that the target never receives the old text.
-    virtual void esperar_entrega(int minimo_ms, int maximo_ms) = 0;
+    // our text more than `desde` times, `maximo_ms` at the most in all. Used between a synthetic
+    // paste and putting the displaced text back, so that the target never receives the old text.
+    virtual void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) = 0;
 
     // The text the user has selected, where the system keeps a selection of its own apart from the
     // clipboard (the X11 PRIMARY selection). Fails when there is none.

@@ -27,7 +27,8 @@ struct FalsoPortapapeles : Portapapeles {
         texto = t;
         return {};
     }
-    void esperar_entrega(int, int) override {}
+    std::uint64_t entregas() override { return 0; }
+    void esperar_entrega(std::uint64_t, int, int) override {}
     Resultado<std::string> leer_seleccion() override {
         if (!seleccion) return fallo("no hay selección");
         return *seleccion;

@@ -94,12 +94,18 @@ public:
         return {};
     }
 
-    void esperar_entrega(int minimo_ms, int maximo_ms) override {
+    std::uint64_t entregas() override {
+        std::lock_guard<std::mutex> g(m_);
+        return entregas_;
+    }
+
+    void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) override {
         auto inicio = Reloj::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(minimo_ms));
         std::unique_lock<std::mutex> g(m_);
+        // Once another program owns the clipboard, nobody takes our text any more.
         cv_.wait_until(g, inicio + std::chrono::milliseconds(std::max(minimo_ms, maximo_ms)),
-                       [this] { return entregas_ > 0 || !propio_ || parar_; });
+                       [&] { return entregas_ > desde || !propio_ || parar_; });
     }
 
 private:
@@ -179,7 +185,6 @@ private:
         {
             std::lock_guard<std::mutex> g(m_);
             propio_ = mio;
-            entregas_ = 0;
         }
         cv_.notify_all();
         if (mio) p->respuesta.set_value(std::string());
