@@ -42,13 +42,14 @@ std::vector<char*> argv_c(std::vector<std::string>& argv) {
 
 }  // namespace
 
-Salida ejecutar(const std::vector<std::string>& argumentos) {
+Salida ejecutar(const std::vector<std::string>& argumentos, bool capturar) {
     Salida s;
     int tubo[2];
     if (pipe2(tubo, O_CLOEXEC) != 0) return s;
     posix_spawn_file_actions_t acciones;
     posix_spawn_file_actions_init(&acciones);
-    posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    if (capturar) posix_spawn_file_actions_adddup2(&acciones, tubo[1], 1);
+    else posix_spawn_file_actions_addopen(&acciones, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
     std::vector<std::string> copia = argumentos;
     auto argv = argv_c(copia);
@@ -107,7 +108,7 @@ bool reproducir_en_microfono(const std::filesystem::path& wav) {
 bool poner_portapapeles(const std::string& texto) {
     const auto ruta = carpeta_temporal() / "portapapeles.txt";
     std::ofstream(ruta, std::ios::binary | std::ios::trunc) << texto;
-    return ejecutar({"xclip", "-selection", "clipboard", "-i", ruta.string()}).codigo == 0;
+    return ejecutar({"xclip", "-selection", "clipboard", "-i", ruta.string()}, false).codigo == 0;
 }
 
 bool ventana_visible(const std::string& titulo, int ancho, int alto) {

@@ -15,8 +15,9 @@ struct Salida {
     std::string texto;  // stdout
 };
 
-// Runs a program found on PATH to its end; stdout is captured, stderr goes to the test's.
-Salida ejecutar(const std::vector<std::string>& argv);
+// Runs a program found on PATH to its end; stdout is captured (unless `capturar` is false: a program
+// that leaves a child serving in the background keeps the pipe open), stderr goes to the test's.
+Salida ejecutar(const std::vector<std::string>& argv, bool capturar = true);
 
 std::string leer_todo_archivo(const std::filesystem::path& ruta);
 
