@@ -1,8 +1,10 @@
 #include "datos/comandos.hpp"
 
 #include "datos/ajustes.hpp"
+#include "datos/cuenta.hpp"
 #include "datos/diccionario.hpp"
 #include "datos/estadisticas.hpp"
+#include "datos/google.hpp"
 #include "datos/historial.hpp"
 #include "datos/iconos.hpp"
 
@@ -64,6 +66,20 @@ Resultado<std::string> nulo(Hecho h) {
 }
 
 }  // namespace
+
+CuerposCuenta cuerpos_cuenta(Sesion& sesion) {
+    CuerposCuenta c;
+    c.cuenta = [&sesion] { return comando::cuenta(sesion); };
+    c.entrar = [&sesion](const std::string& correo, const std::string& contrasena) {
+        return comando::entrar(sesion, correo, contrasena);
+    };
+    c.crear_cuenta = [&sesion](const std::string& nombre, const std::string& correo, const std::string& contrasena) {
+        return comando::crear_cuenta(sesion, nombre, correo, contrasena);
+    };
+    c.entrar_google = [&sesion] { return comando::entrar_google(sesion); };
+    c.cerrar_sesion = [&sesion] { return comando::cerrar_sesion(sesion); };
+    return c;
+}
 
 std::string error_argumento(const std::string& comando, const std::string& clave, const std::string& problema) {
     return "argumento " + clave + " del comando " + comando + ": " + problema;

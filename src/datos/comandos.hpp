@@ -8,6 +8,7 @@
 
 class IconosPrograma;
 class Navegador;
+class Sesion;
 
 // The one command handler of the pages: fourteen named commands, their arguments read from the
 // call's argument object, their bodies, and one reply each (JSON text, or a message text).
@@ -22,6 +23,9 @@ struct CuerposCuenta {
     std::function<Resultado<json>()> entrar_google;  // may wait minutes for the browser
     std::function<Resultado<json>()> cerrar_sesion;
 };
+
+// The account's five bodies over the session.
+CuerposCuenta cuerpos_cuenta(Sesion& sesion);
 
 struct EntornoComandos {
     CuerposCuenta cuenta;

@@ -25,5 +25,7 @@ std::string host_de_sitio(std::string_view sitio_web) {
 Hecho abrir_web(Navegador& navegador, std::string_view sitio_web, std::string_view ruta) {
     if (sitio_web.empty() || ruta.substr(0, sitio_web.size()) != sitio_web)
         return fallo("solo páginas de " + host_de_sitio(sitio_web));
-    return navegador.abrir(std::string(ruta));
+    if (auto codigo = navegador.abrir(std::string(ruta)))
+        return fallo("no se pudo abrir el navegador (codigo " + std::to_string(*codigo) + ")");
+    return {};
 }

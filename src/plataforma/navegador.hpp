@@ -1,16 +1,16 @@
 #pragma once
 
-#include "comun/resultado.hpp"
-
 #include <memory>
+#include <optional>
 #include <string>
 
-// The user's web browser. Any thread; returns once the browser was asked to open the address.
+// Opens an address in the user's default web browser. Any thread.
 class Navegador {
 public:
     virtual ~Navegador() = default;
-    virtual Hecho abrir(const std::string& url) = 0;
+    // Nothing when the browser was started; otherwise the system's error code
+    // with which the caller composes its message.
+    virtual std::optional<int> abrir(const std::string& direccion) = 0;
 };
 
-// The desktop's default handler for web addresses; never through a shell.
 std::unique_ptr<Navegador> crear_navegador();

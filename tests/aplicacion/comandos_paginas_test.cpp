@@ -13,9 +13,9 @@ using nlohmann::json;
 
 class NavegadorAnotado final : public Navegador {
 public:
-    Hecho abrir(const std::string&) override {
+    std::optional<int> abrir(const std::string&) override {
         ++abiertas;
-        return {};
+        return std::nullopt;
     }
     std::atomic<int> abiertas{0};
 };

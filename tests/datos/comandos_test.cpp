@@ -23,10 +23,10 @@ public:
 
 class NavegadorAnotado final : public Navegador {
 public:
-    Hecho abrir(const std::string& url) override {
+    std::optional<int> abrir(const std::string& url) override {
         abiertas.push_back(url);
-        if (falla) return fallo("no se pudo abrir el navegador (sin programa)");
-        return {};
+        if (falla) return 2;
+        return std::nullopt;
     }
     std::vector<std::string> abiertas;
     bool falla = false;
@@ -191,7 +191,7 @@ TEST(Comandos, AbrirWebSoloDelSitio) {
     navegador.falla = true;
     auto r = llamar(e, "abrir_web", {{"ruta", "https://telmora.app/x"}});
     EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.texto, "no se pudo abrir el navegador (sin programa)");
+    EXPECT_EQ(r.texto, "no se pudo abrir el navegador (codigo 2)");
 }
 
 TEST(Comandos, DatosSinCarpetaYConCarpeta) {

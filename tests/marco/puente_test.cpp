@@ -15,10 +15,10 @@ using nlohmann::json;
 
 class NavegadorAnotado final : public Navegador {
 public:
-    Hecho abrir(const std::string& direccion) override {
+    std::optional<int> abrir(const std::string& direccion) override {
         std::lock_guard<std::mutex> c(candado);
         abiertas.push_back(direccion);
-        return {};
+        return std::nullopt;
     }
     std::vector<std::string> lista() {
         std::lock_guard<std::mutex> c(candado);

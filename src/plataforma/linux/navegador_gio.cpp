@@ -1,3 +1,4 @@
+// The default browser through GIO's handler for the address's scheme; never through a shell.
 #include "plataforma/navegador.hpp"
 
 #include <gio/gio.h>
@@ -6,14 +7,12 @@ namespace {
 
 class NavegadorGio final : public Navegador {
 public:
-    Hecho abrir(const std::string& url) override {
-        GError* err = nullptr;
-        if (g_app_info_launch_default_for_uri(url.c_str(), nullptr, &err)) return {};
-        std::string texto = "no se pudo abrir el navegador (";
-        texto += err && err->message ? err->message : "error desconocido";
-        texto += ")";
-        if (err) g_error_free(err);
-        return fallo(std::move(texto));
+    std::optional<int> abrir(const std::string& direccion) override {
+        GError* error = nullptr;
+        if (g_app_info_launch_default_for_uri(direccion.c_str(), nullptr, &error)) return std::nullopt;
+        int codigo = error ? error->code : -1;
+        if (error) g_error_free(error);
+        return codigo;
     }
 };
 
