@@ -1,6 +1,46 @@
 #include "motor/dictado.hpp"
 
+#include "datos/ajustes.hpp"
+
 #include <fmt/format.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+
+namespace {
+
+// Request threads save and delete the one pending file; the check before a delete and the delete go
+// together.
+std::mutex& candado_pendiente() {
+    static std::mutex& m = *new std::mutex;
+    return m;
+}
+
+}  // namespace
+
+void guardar_pendiente(const BytesWav& wav) {
+    auto ruta = ruta_en_carpeta(ARCHIVO_PENDIENTE);
+    if (!ruta) return;
+    std::lock_guard candado(candado_pendiente());
+    preparar_carpeta_de(*ruta);
+    (void)escribir_archivo_privado(
+        *ruta, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+}
+
+void borrar_pendiente(const BytesWav& wav) {
+    auto ruta = ruta_en_carpeta(ARCHIVO_PENDIENTE);
+    if (!ruta) return;
+    std::lock_guard candado(candado_pendiente());
+    std::error_code error;
+    if (std::filesystem::file_size(*ruta, error) != wav.size() || error) return;
+    std::ifstream f(*ruta, std::ios::binary);
+    const BytesWav guardado((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    f.close();
+    if (guardado == wav) std::filesystem::remove(*ruta, error);
+}
 
 std::string nivel_emojis(const json& ajustes) {
     if (ajustes.is_object()) {

@@ -28,5 +28,11 @@ std::string config_dictado(const Tono& tono, const std::vector<std::string>& pal
 // Seconds allowed for the whole request: one per 32,000 bytes of WAV (a second of audio) plus the base.
 std::uint64_t plazo_dictado_s(std::size_t bytes_wav, std::uint64_t base_s = PLAZO_BASE_DICTADO_S);
 
+// The pending file dictado-pendiente.wav in the per-user folder: written before a request, deleted after
+// its success only while it still holds that request's bytes (a later dictation may have replaced them).
+// Nothing is reported: without a folder, or when the disk refuses, nothing happens.
+void guardar_pendiente(const BytesWav& wav);
+void borrar_pendiente(const BytesWav& wav);
+
 // The result of a reply with that status and body.
 ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string& cuerpo);

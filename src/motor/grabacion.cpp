@@ -64,12 +64,30 @@ std::vector<std::int16_t> remuestrear_16k(const std::vector<std::int16_t>& muest
     std::vector<std::int16_t> salida(m, 0);
     const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
     const soxr_quality_spec_t calidad = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_error_t error = nullptr;
+    soxr_t soxr = soxr_create(r * FRECUENCIA_WAV, FRECUENCIA_WAV, 1, &error, &io, &calidad, nullptr);
+    if (error || !soxr) return salida;
+    // In blocks that stay in the cache: one call over a long recording is several times slower.
+    constexpr std::size_t BLOQUE = 65536;
     std::size_t leidas = 0;
     std::size_t escritas = 0;
-    soxr_error_t error = soxr_oneshot(r * FRECUENCIA_WAV, FRECUENCIA_WAV, 1, muestras.data(), muestras.size(),
-                                      &leidas, salida.data(), salida.size(), &escritas, &io, &calidad, nullptr);
-    if (error) std::fill(salida.begin(), salida.end(), 0);
-    // The filter may give a few samples fewer than the length rule asks for: those stay silent.
+    while (leidas < muestras.size() && escritas < salida.size()) {
+        std::size_t usadas = 0, hechas = 0;
+        const std::size_t n = std::min(BLOQUE, muestras.size() - leidas);
+        if (soxr_process(soxr, muestras.data() + leidas, n, &usadas, salida.data() + escritas,
+                         salida.size() - escritas, &hechas))
+            break;
+        leidas += usadas;
+        escritas += hechas;
+    }
+    // The filter's tail; a few samples short of the length rule stay silent.
+    for (std::size_t hechas = 1; hechas > 0 && escritas < salida.size();) {
+        hechas = 0;
+        if (soxr_process(soxr, nullptr, 0, nullptr, salida.data() + escritas, salida.size() - escritas, &hechas))
+            break;
+        escritas += hechas;
+    }
+    soxr_delete(soxr);
     return salida;
 }
 

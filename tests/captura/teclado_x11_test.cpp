@@ -47,7 +47,8 @@ protected:
         gancho = std::make_unique<GanchoTeclado>(*fuente, std::move(canal.emisor));
         filtro = std::make_unique<PierdeUnaSoltura>(*gancho);
         hilo = std::thread([this] { resultado = fuente->ejecutar(*filtro); });
-        // Ready once an injected Esc comes back.
+        // Ready once an injected Esc comes back. A hold of the combination then closes the start: any
+        // late Esc comes before its ComboArriba.
         bool listo = false;
         for (int i = 0; i < 100 && !listo; ++i) {
             iny.pulsar(XK_Escape);
@@ -55,7 +56,14 @@ protected:
             listo = r.mensaje && r.mensaje->tipo == E::Escape;
         }
         ASSERT_TRUE(listo);
-        while (receptor.esperar(std::chrono::milliseconds(100)).mensaje) {
+        iny.tecla(XK_Control_L, true);
+        iny.tecla(XK_Alt_L, true);
+        iny.tecla(XK_Alt_L, false);
+        iny.tecla(XK_Control_L, false);
+        for (;;) {
+            auto r = receptor.esperar(std::chrono::seconds(5));
+            ASSERT_TRUE(r.mensaje);
+            if (r.mensaje->tipo == E::ComboArriba) break;
         }
     }
     void TearDown() override {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ public:
     }
 
     DatosPrimerPlano leer() override {
+        // The engine and the insertion both ask; the connection serves one at a time.
+        std::lock_guard candado(candado_);
         if (!pantalla_) {
             pantalla_ = XOpenDisplay(nullptr);
             if (!pantalla_) return {};
@@ -132,6 +135,7 @@ private:
         return std::string(ruta, static_cast<std::size_t>(n));
     }
 
+    std::mutex candado_;
     Display* pantalla_ = nullptr;
 };
 
