@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <chrono>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -86,4 +88,58 @@ ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string&
     auto limpio = valor.find("cleanText");
     if (limpio != valor.end() && limpio->is_string()) return RespuestaDictado{limpio->get<std::string>()};
     return RespuestaDictado{crudo->get<std::string>()};
+}
+
+ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& wav, const Tono& tono,
+                                const std::vector<std::string>& palabras) {
+    auto token = entorno.token ? entorno.token() : Resultado<std::string>(fallo("sin sesión"));
+    if (!token) return ErrorDictado{ErrorDictado::SinToken, {}};
+    const std::uint64_t plazo_s = plazo_dictado_s(wav.size(), entorno.plazo_base_s);
+    const auto plazo = std::chrono::milliseconds(plazo_s * 1000);
+
+    PeticionHttp peticion;
+    peticion.metodo = "POST";
+    peticion.url = entorno.url_servicio + std::string(RUTA_DICTADO);
+    peticion.cabeceras.emplace_back("Authorization", "Bearer " + token.valor());
+    peticion.partes.push_back(ParteFormulario{"audio", std::string(wav.begin(), wav.end()), "dictado.wav", "audio/wav"});
+    peticion.partes.push_back(
+        ParteFormulario{"config", config_dictado(tono, palabras, nivel_emojis(entorno.ajustes())), "", ""});
+
+    auto cliente = entorno.http.cliente(plazo);
+    if (!cliente) return ErrorDictado{ErrorDictado::Otro, cliente.error()};
+    const auto inicio = std::chrono::steady_clock::now();
+    auto respuesta = cliente.valor()->enviar(peticion);
+    if (!respuesta) {
+        // The client's total time-out is the only way a failure takes the whole allowance.
+        const bool vencido = std::chrono::steady_clock::now() - inicio >= plazo - std::chrono::milliseconds(50);
+        return ErrorDictado{vencido ? ErrorDictado::Tardo : ErrorDictado::SinInternet, {}};
+    }
+    return leer_respuesta_dictado(respuesta->estado, respuesta->cuerpo);
+}
+
+void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor, BytesWav wav,
+                  std::vector<std::string> palabras, Tono tono) noexcept {
+    ResultadoDictado resultado = ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"};
+    try {
+        guardar_pendiente(wav);
+        resultado = enviar_dictado(*entorno, wav, tono, palabras);
+        if (std::holds_alternative<RespuestaDictado>(resultado)) borrar_pendiente(wav);
+    } catch (...) {
+    }
+    try {
+        emisor.enviar(std::move(resultado));
+    } catch (...) {
+    }
+}
+
+Hecho lanzar_hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor,
+                          BytesWav wav, std::vector<std::string> palabras, Tono tono) {
+    try {
+        std::thread(hilo_dictado, std::move(entorno), std::move(emisor), std::move(wav), std::move(palabras),
+                    std::move(tono))
+            .detach();
+    } catch (...) {
+        return fallo("failed to spawn thread");
+    }
+    return {};
 }

@@ -2,9 +2,13 @@
 
 #include "comun/canal.hpp"
 #include "comun/json.hpp"
+#include "comun/resultado.hpp"
 #include "motor/tipos.hpp"
+#include "plataforma/http.hpp"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,3 +40,26 @@ void borrar_pendiente(const BytesWav& wav);
 
 // The result of a reply with that status and body.
 ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string& cuerpo);
+
+// What a request needs from the rest of the program. Shared by every request thread: the members are
+// callable from any thread.
+struct EntornoDictado {
+    FabricaHttp& http;
+    std::string url_servicio;                         // scheme and host, no trailing slash
+    std::function<Resultado<std::string>()> token;     // a valid access token, or the session's message
+    std::function<json()> ajustes = [] { return json::object(); };  // read at every request
+    std::uint64_t plazo_base_s = PLAZO_BASE_DICTADO_S;
+};
+
+// One request: token, multipart POST with the time-out of the WAV's size, the reply read.
+ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& wav, const Tono& tono,
+                                const std::vector<std::string>& palabras);
+
+// Body of a request thread: keeps the pending file while the request is unfinished or failed, and sends
+// exactly one result. Never throws.
+void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor, BytesWav wav,
+                  std::vector<std::string> palabras, Tono tono) noexcept;
+
+// Starts that thread, detached. Error "failed to spawn thread" when it cannot be created.
+Hecho lanzar_hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor,
+                          BytesWav wav, std::vector<std::string> palabras, Tono tono);

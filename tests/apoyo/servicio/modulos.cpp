@@ -1,3 +1,5 @@
 #include "apoyo/servicio/modulos.hpp"
 
-std::vector<ModuloServicio> modulos_servicio() { return {modulo_autenticacion, modulo_cuenta}; }
+#include "apoyo/servicio/dictado.hpp"
+
+std::vector<ModuloServicio> modulos_servicio() { return {modulo_autenticacion, modulo_cuenta, modulo_dictado}; }

@@ -1,0 +1,202 @@
+#include "motor/dictado.hpp"
+
+#include "apoyo/servicio/dictado.hpp"
+#include "datos/ajustes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ConfigDictado, TextoExactoYNivelDeEmojis) {
+    EXPECT_EQ(config_dictado("MEDIO", {}),
+              R"({"cleanupLevel":"LIMPIO","dictionary":[],"emojiLevel":"SUTIL","languageCode":"es",)"
+              R"("modelId":"claude-haiku-4-5","tone":"MEDIO","variant":"LATAM_MX"})");
+    EXPECT_EQ(config_dictado("CASUAL", {"Añejo", "di \"hola\"\\", "tab\t"}, "NORMAL"),
+              R"({"cleanupLevel":"LIMPIO","dictionary":["Añejo","di \"hola\"\\","tab\t"],"emojiLevel":"NORMAL",)"
+              R"("languageCode":"es","modelId":"claude-haiku-4-5","tone":"CASUAL","variant":"LATAM_MX"})");
+    struct Caso {
+        json ajustes;
+        const char* nivel;
+    };
+    const Caso casos[] = {{json::object(), "SUTIL"},       {{{"emojis", "NINGUNO"}}, "NINGUNO"},
+                          {{{"emojis", "NORMAL"}}, "NORMAL"}, {{{"emojis", "MUCHOS"}}, "SUTIL"},
+                          {{{"emojis", 3}}, "SUTIL"},        {json::array(), "SUTIL"}};
+    for (const Caso& c : casos) EXPECT_EQ(nivel_emojis(c.ajustes), c.nivel) << c.ajustes.dump();
+}
+
+TEST(ConfigDictado, PlazoSegunElTamanoDelWav) {
+    EXPECT_EQ(plazo_dictado_s(0), 60u);
+    EXPECT_EQ(plazo_dictado_s(44), 60u);
+    EXPECT_EQ(plazo_dictado_s(31999), 60u);
+    EXPECT_EQ(plazo_dictado_s(32000), 61u);
+    EXPECT_EQ(plazo_dictado_s(19200044), 660u);
+}
+
+TEST(RespuestaDictado, CadaEstadoYForma) {
+    using E = ErrorDictado;
+    struct Caso {
+        int estado;
+        const char* cuerpo;
+        ResultadoDictado esperado;
+    };
+    const Caso casos[] = {
+        {200, R"({"rawText":"crudo","cleanText":"limpio","x":1})", RespuestaDictado{"limpio"}},
+        {200, R"({"rawText":"crudo","cleanText":null})", RespuestaDictado{"crudo"}},
+        {200, R"({"rawText":"crudo"})", RespuestaDictado{"crudo"}},
+        {200, R"({"rawText":"crudo","cleanText":""})", RespuestaDictado{""}},
+        {200, R"({"cleanText":"limpio"})", E{E::Otro, "la respuesta no trae rawText"}},
+        {200, R"({"rawText":null})", E{E::Otro, "la respuesta no trae rawText"}},
+        {200, R"(["rawText"])", E{E::Otro, "la respuesta no trae rawText"}},
+        {201, R"({"rawText":"x"})", E{E::Otro, R"(respuesta 201: {"rawText":"x"})"}},
+        {500, "boom", E{E::Otro, "respuesta 500: boom"}},
+        {401, "", E{E::Caducado, ""}},
+        {413, "grande", E{E::AudioEnorme, ""}},
+        {502, "", E{E::TranscripcionFallo, ""}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::to_string(c.estado) + " " + c.cuerpo);
+        EXPECT_EQ(leer_respuesta_dictado(static_cast<std::uint16_t>(c.estado), c.cuerpo), c.esperado);
+    }
+    // A page instead of JSON: the parser's own text.
+    auto html = leer_respuesta_dictado(200, "<html>error</html>");
+    ASSERT_TRUE(std::holds_alternative<ErrorDictado>(html));
+    const auto& e = std::get<ErrorDictado>(html);
+    EXPECT_EQ(e.tipo, ErrorDictado::Otro);
+    EXPECT_FALSE(e.mensaje.empty());
+    EXPECT_NE(e.mensaje, "la respuesta no trae rawText");
+}
+
+class PeticionDictado : public ::testing::Test {
+protected:
+    void SetUp() override {
+        carpeta = fs::temp_directory_path() / ("sibra-dictado-" + std::to_string(getpid()));
+        fs::remove_all(carpeta);
+        setenv("APPDATA", carpeta.c_str(), 1);
+        ASSERT_TRUE(servicio.arrancar());
+        acceso = servicio.emitir_tokens("ana@prueba.test")["access_token"].get<std::string>();
+        http = crear_fabrica_http();
+        entorno = std::make_shared<EntornoDictado>(EntornoDictado{*http, servicio.url(), [this] {
+                                                                      return Resultado<std::string>(acceso);
+                                                                  }});
+        entorno->ajustes = leer_ajustes;
+        for (int i = 0; i < 1000; ++i) wav.push_back(static_cast<std::uint8_t>(i * 31));
+    }
+    void TearDown() override {
+        servicio.parar();
+        unsetenv("APPDATA");
+        fs::remove_all(carpeta);
+    }
+
+    std::optional<BytesWav> pendiente() {
+        auto ruta = ruta_en_carpeta(ARCHIVO_PENDIENTE);
+        if (!ruta || !fs::exists(*ruta)) return std::nullopt;
+        std::ifstream f(*ruta, std::ios::binary);
+        return BytesWav((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    }
+
+    // Through the request thread, as the engine starts it.
+    ResultadoDictado dictar(std::vector<std::string> palabras = {"Sibra"}, Tono tono = "FORMAL") {
+        Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
+        EXPECT_TRUE(lanzar_hilo_dictado(entorno, canal.emisor, wav, std::move(palabras), std::move(tono)).ok());
+        auto r = canal.receptor.esperar(std::chrono::seconds(30));
+        EXPECT_TRUE(r.mensaje);
+        EXPECT_FALSE(canal.receptor.esperar(std::chrono::milliseconds(50)).mensaje);  // exactly one
+        return r.mensaje ? *r.mensaje : ResultadoDictado{ErrorDictado{}};
+    }
+
+    fs::path carpeta;
+    ServicioPruebas servicio;
+    std::string acceso;
+    std::unique_ptr<FabricaHttp> http;
+    std::shared_ptr<EntornoDictado> entorno;
+    BytesWav wav;
+};
+
+TEST_F(PeticionDictado, EnviaLasPartesYBorraElPendiente) {
+    ASSERT_TRUE(guardar_ajustes({{"emojis", "NINGUNO"}}).ok());
+    EXPECT_EQ(dictar({"Añejo", "Sibra"}, "FORMAL"), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));
+    EXPECT_FALSE(pendiente());
+    auto& d = dictado_pruebas(servicio);
+    std::lock_guard g(d.candado);
+    ASSERT_EQ(d.recibidos.size(), 1u);
+    const DictadoRecibido& r = d.recibidos[0];
+    EXPECT_EQ(r.autorizacion, "Bearer " + acceso);
+    EXPECT_EQ(r.partes, (std::vector<std::string>{"audio", "config"}));
+    EXPECT_EQ(r.audio, std::string(wav.begin(), wav.end()));
+    EXPECT_EQ(r.archivo_audio, "dictado.wav");
+    EXPECT_EQ(r.tipo_audio, "audio/wav");
+    EXPECT_EQ(r.archivo_config, "");
+    EXPECT_EQ(r.tipo_config, "");
+    EXPECT_EQ(r.config, config_dictado("FORMAL", {"Añejo", "Sibra"}, "NINGUNO"));
+    const auto peticiones = servicio.recibidas();
+    ASSERT_FALSE(peticiones.empty());
+    EXPECT_EQ(peticiones.back().cabeceras.count("apikey"), 0u);
+}
+
+TEST_F(PeticionDictado, LosFallosDejanElPendienteConSusBytes) {
+    using E = ErrorDictado;
+    struct Caso {
+        int estado;
+        const char* cuerpo;
+        ResultadoDictado esperado;
+    };
+    const Caso casos[] = {{401, "{}", E{E::Caducado, ""}},
+                          {413, "{}", E{E::AudioEnorme, ""}},
+                          {502, "{}", E{E::TranscripcionFallo, ""}},
+                          {500, "boom", E{E::Otro, "respuesta 500: boom"}},
+                          {200, R"({"cleanText":"x"})", E{E::Otro, "la respuesta no trae rawText"}}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.estado);
+        servicio.guionizar(RUTA_DICTADO_PRUEBAS, GuionRespuesta{c.estado, c.cuerpo, "text/plain", {}});
+        EXPECT_EQ(dictar(), c.esperado);
+        EXPECT_EQ(pendiente(), wav);
+    }
+    // An empty recording is still saved and sent.
+    wav.clear();
+    EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));
+    EXPECT_FALSE(pendiente());
+}
+
+TEST_F(PeticionDictado, PlazoSinRedYSinSesion) {
+    using E = ErrorDictado;
+    entorno->plazo_base_s = 1;
+    wav.assign(32000, 7);  // one more second: 2 s in all
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
+                       GuionRespuesta{200, R"({"rawText":"a tiempo"})", "application/json", std::chrono::milliseconds(1300)});
+    EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"a tiempo"}}));
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
+                       GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json", std::chrono::milliseconds(3500)});
+    EXPECT_EQ(dictar(), (ResultadoDictado{E{E::Tardo, ""}}));
+    EXPECT_EQ(pendiente(), wav);
+
+    const int antes = servicio.cuenta_de(RUTA_DICTADO_PRUEBAS);
+    entorno->token = [] { return Resultado<std::string>(fallo("no hay sesión")); };
+    EXPECT_EQ(dictar(), (ResultadoDictado{E{E::SinToken, ""}}));
+    EXPECT_EQ(servicio.cuenta_de(RUTA_DICTADO_PRUEBAS), antes);
+    EXPECT_EQ(pendiente(), wav);
+
+    entorno->token = [this] { return Resultado<std::string>(acceso); };
+    servicio.parar();  // nobody listens on that port any more
+    EXPECT_EQ(dictar(), (ResultadoDictado{E{E::SinInternet, ""}}));
+}
+
+TEST_F(PeticionDictado, ElPendienteDeOtroDictadoNoSeBorra) {
+    const BytesWav primero(100, 1), segundo(100, 2);
+    guardar_pendiente(primero);
+    guardar_pendiente(segundo);
+    borrar_pendiente(primero);
+    EXPECT_EQ(pendiente(), segundo);
+    borrar_pendiente(segundo);
+    EXPECT_FALSE(pendiente());
+    borrar_pendiente(segundo);  // nothing there: nothing happens
+}
+
+}  // namespace
