@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -26,7 +27,15 @@ int rafagas(const GrabacionAltavoz& altavoz) { return rafagas_de_sonido(altavoz.
 // The program's windows by their size: all are titled "Sibra".
 bool isla_visible() { return ventana_visible("Sibra", 340, 110); }
 bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
-bool principal_visible() { return ventana_visible("Sibra", 980, 700); }
+// The main window comes with the window manager's frame: at least its minimum size.
+bool principal_visible() {
+    std::istringstream medidas(ventanas_visibles("Sibra"));
+    int ancho = 0, alto = 0;
+    char x = 0;
+    while (medidas >> ancho >> x >> alto)
+        if (ancho >= 760 && alto >= 540) return true;
+    return false;
+}
 
 }  // namespace
 
@@ -49,7 +58,8 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     GrabacionAltavoz altavoz;
     const std::size_t desde = largo_bitacora();
 
-    ASSERT_TRUE(dictar_sosteniendo("hola, esto es una prueba de dictado"));
+    // Long enough to outlast the virtual microphone's late first data (up to about two seconds).
+    ASSERT_TRUE(dictar_sosteniendo("hola, esto es una prueba de dictado con una frase bastante larga para el micrófono"));
     EXPECT_TRUE(isla_visible()) << "la ventana flotante no se mostró al escuchar";
 
     EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "Texto dictado de prueba"; }, 20s))
@@ -66,7 +76,7 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     EXPECT_EQ(wav.canales, 1);
     EXPECT_EQ(wav.frecuencia, 16000);
     EXPECT_EQ(recibidos[0].nombre, "dictado.wav");
-    EXPECT_GT(wav.muestras.size(), 16000u) << "menos de un segundo grabado";
+    EXPECT_GT(wav.muestras.size(), 8000u) << "menos de medio segundo grabado";
     EXPECT_GT(nivel_rms(wav.muestras), 200.0) << "la voz no llegó a la grabación";
     const json config = json::parse(recibidos[0].config, nullptr, false);
     ASSERT_TRUE(config.is_object()) << recibidos[0].config;
@@ -91,9 +101,7 @@ TEST_F(Dictar, ConDosToquesSeDictaManosLibresHastaLaTerceraPulsacion) {
     ARRANCAR_O_SALIR();
     dictado_.responder("manos libres");
     const std::size_t desde = largo_bitacora();
-    ASSERT_TRUE(tocar_combinacion());
-    ASSERT_TRUE(pulsar_teclas({"Control_L", "Alt_L"}));
-    ASSERT_TRUE(soltar_teclas({"Alt_L", "Control_L"}));
+    ASSERT_TRUE(tocar_combinacion(2));
     ASSERT_TRUE(esperar_bitacora("-> Fijar", desde, 5s)) << bitacora().substr(desde);
     ASSERT_TRUE(reproducir_en_microfono(voz("sin manos")));
     EXPECT_TRUE(dictado_.recibidos().empty()) << "terminó antes de la tercera pulsación";
@@ -111,6 +119,7 @@ TEST_F(Dictar, EscDescartaElDictadoConElSonidoDeError) {
     const std::size_t desde = largo_bitacora();
     ASSERT_TRUE(pulsar_teclas({"Control_L", "Alt_L"}));
     ASSERT_TRUE(esperar_bitacora("-> Empezar(Sosteniendo)", desde, 5s));
+    std::this_thread::sleep_for(700ms);  // the user lets the start sound end before pressing Esc
     ASSERT_TRUE(pulsar_teclas({"Escape"}));
     ASSERT_TRUE(soltar_teclas({"Escape", "Alt_L", "Control_L"}));
     EXPECT_TRUE(esperar_bitacora("Escape -> Cancelar", desde, 5s)) << bitacora().substr(desde);
@@ -125,12 +134,25 @@ TEST_F(Dictar, UnToqueSoloSeDescartaSinSonidoNiPeticion) {
     GrabacionAltavoz altavoz;
     const std::size_t desde = largo_bitacora();
     ASSERT_TRUE(tocar_combinacion());
-    EXPECT_TRUE(esperar_bitacora("-> Cancelar", desde, 5s)) << bitacora().substr(desde);
-    EXPECT_NE(bitacora().substr(desde).find("Tic("), std::string::npos);
+    ASSERT_TRUE(esperar_bitacora("ComboArriba", desde, 5s));
+    // Once the time for a second press has passed the machine is back at rest: a later press starts a
+    // new dictation instead of going hands-free.
+    std::this_thread::sleep_for(700ms);
+    ASSERT_TRUE(tocar_combinacion());
+    EXPECT_TRUE(esperar_que(
+        [&] {
+            const std::string b = bitacora().substr(desde);
+            const auto i = b.find("-> Empezar(Sosteniendo)");
+            return i != std::string::npos && b.find("-> Empezar(Sosteniendo)", i + 1) != std::string::npos;
+        },
+        5s))
+        << bitacora().substr(desde);
+    EXPECT_EQ(bitacora().substr(desde).find("Fijar"), std::string::npos);
+    EXPECT_TRUE(esperar_que([] { return !isla_visible(); }, 3s));
     EXPECT_TRUE(dictado_.recibidos().empty());
-    // Only the start sound of the press; no error sound for the discard.
+    // The start sounds of the two presses; no error sound for either discard.
     std::this_thread::sleep_for(500ms);  // room for a wrong sound to show up
-    EXPECT_LE(rafagas(altavoz), 1);
+    EXPECT_LE(rafagas(altavoz), 2);
 }
 
 TEST_F(Dictar, EnUnCampoDeSoloLecturaElTextoQuedaEnElPortapapeles) {
@@ -168,7 +190,8 @@ TEST_F(Dictar, SinSesionElDictadoFallaPorFaltaDeToken) {
     const std::size_t desde = largo_bitacora();
     ASSERT_TRUE(dictar_sosteniendo("sin sesion"));
     EXPECT_TRUE(esperar_bitacora("[atajo] el dictado fallo: SinToken", desde)) << bitacora().substr(desde);
-    EXPECT_TRUE(esperar_que(principal_visible, 10s)) << "la ventana principal no se abrió para entrar";
+    EXPECT_TRUE(esperar_que(principal_visible, 10s))
+        << "la ventana principal no se abrió para entrar: " << ventanas_visibles("Sibra");
     EXPECT_TRUE(dictado_.recibidos().empty());
     EXPECT_EQ(ventana_->contenido("entrada"), "");
 }

@@ -111,18 +111,25 @@ bool poner_portapapeles(const std::string& texto) {
     return ejecutar({"xclip", "-selection", "clipboard", "-i", ruta.string()}, false).codigo == 0;
 }
 
-bool ventana_visible(const std::string& titulo, int ancho, int alto) {
+std::string ventanas_visibles(const std::string& titulo) {
     const std::string ids = ejecutar({"xdotool", "search", "--onlyvisible", "--name", "^" + titulo + "$"}).texto;
-    const std::string medida = "Geometry: " + std::to_string(ancho) + "x" + std::to_string(alto);
+    std::string medidas;
     std::size_t p = 0;
     while (p < ids.size()) {
         const std::size_t fin = std::min(ids.find('\n', p), ids.size());
         const std::string id = ids.substr(p, fin - p);
         p = fin + 1;
-        if (!id.empty() && ejecutar({"xdotool", "getwindowgeometry", id}).texto.find(medida) != std::string::npos)
-            return true;
+        if (id.empty()) continue;
+        const std::string g = ejecutar({"xdotool", "getwindowgeometry", id}).texto;
+        const auto i = g.find("Geometry: ");
+        if (i != std::string::npos) medidas += g.substr(i + 10, g.find('\n', i) - i - 10) + " ";
     }
-    return false;
+    return medidas;
+}
+
+bool ventana_visible(const std::string& titulo, int ancho, int alto) {
+    return (" " + ventanas_visibles(titulo)).find(" " + std::to_string(ancho) + "x" + std::to_string(alto) + " ") !=
+           std::string::npos;
 }
 
 std::string leer_portapapeles() { return ejecutar({"xclip", "-selection", "clipboard", "-o"}).texto; }

@@ -40,6 +40,8 @@ std::string leer_portapapeles();
 // Whether a mapped window with exactly this title and size (logical pixels) is on the screen: the
 // program's windows share one title and differ by size.
 bool ventana_visible(const std::string& titulo, int ancho, int alto);
+// "ANCHOxALTO" of every mapped window with that title, for messages.
+std::string ventanas_visibles(const std::string& titulo);
 
 // Records the speaker's monitor (16 kHz mono) from construction until parar().
 class GrabacionAltavoz {

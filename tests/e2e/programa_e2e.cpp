@@ -183,6 +183,10 @@ bool EscenaPrograma::dictar_sosteniendo(const std::string& frase) {
     return empezado && hablado && soltado;
 }
 
-bool EscenaPrograma::tocar_combinacion() {
-    return pulsar_teclas({"Control_L", "Alt_L"}) && soltar_teclas({"Alt_L", "Control_L"});
+bool EscenaPrograma::tocar_combinacion(int veces) {
+    std::vector<std::string> argv = {"xdotool"};
+    for (int i = 0; i < veces; ++i)
+        for (const char* a : {"keydown", "Control_L", "keydown", "Alt_L", "keyup", "Alt_L", "keyup", "Control_L"})
+            argv.push_back(a);
+    return ejecutar(argv).codigo == 0;
 }

@@ -69,7 +69,9 @@ public:
 
     // Holds left Ctrl + left Alt while `frase` is spoken into the microphone, then lets go.
     bool dictar_sosteniendo(const std::string& frase);
-    bool tocar_combinacion();  // press and release at once (a tap)
+    // Presses and releases at once (a tap), `veces` times in a row, from one XTest client so that
+    // the taps stay short on a busy machine.
+    bool tocar_combinacion(int veces = 1);
 
     FuncionDictado dictado_;  // before the server, whose routes use it
     ServicioPruebas servicio_;
