@@ -75,7 +75,7 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     EXPECT_TRUE(wav.valido);
     EXPECT_EQ(wav.canales, 1);
     EXPECT_EQ(wav.frecuencia, 16000);
-    EXPECT_EQ(recibidos[0].nombre, "dictado.wav");
+    EXPECT_EQ(recibidos[0].archivo_audio, "dictado.wav");
     EXPECT_GT(wav.muestras.size(), 8000u) << "menos de medio segundo grabado";
     EXPECT_GT(nivel_rms(wav.muestras), 200.0) << "la voz no llegó a la grabación";
     const json config = json::parse(recibidos[0].config, nullptr, false);

@@ -19,36 +19,16 @@
 #include <thread>
 
 void FuncionDictado::responder(std::string texto) {
-    std::lock_guard<std::mutex> g(m_);
-    texto_ = std::move(texto);
+    DictadoPruebas& d = dictado_pruebas(servicio_);
+    std::lock_guard<std::mutex> g(d.candado);
+    d.crudo = texto;
+    d.limpio = std::move(texto);
 }
 
 std::vector<DictadoRecibido> FuncionDictado::recibidos() const {
-    std::lock_guard<std::mutex> g(m_);
-    return recibidos_;
-}
-
-void FuncionDictado::registrar(httplib::Server& servidor, ServicioPruebas& s) {
-    servidor.Post("/functions/v1/dictate", s.atendido([this, &s](const httplib::Request& req, httplib::Response& res) {
-        DictadoRecibido d;
-        d.autorizacion = req.get_header_value("Authorization");
-        if (req.has_file("audio")) {
-            const auto audio = req.get_file_value("audio");
-            d.audio = audio.content;
-            d.nombre = audio.filename;
-        }
-        if (req.has_file("config")) d.config = req.get_file_value("config").content;
-        std::string texto;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            recibidos_.push_back(d);
-            texto = texto_;
-        }
-        const std::string prefijo = "Bearer ";
-        if (d.autorizacion.rfind(prefijo, 0) != 0 || !s.correo_de_token(d.autorizacion.substr(prefijo.size())))
-            return ServicioPruebas::responder_json(res, 401, {{"code", 401}, {"msg", "Invalid JWT"}});
-        ServicioPruebas::responder_json(res, 200, {{"rawText", texto}, {"cleanText", texto}});
-    }));
+    DictadoPruebas& d = dictado_pruebas(servicio_);
+    std::lock_guard<std::mutex> g(d.candado);
+    return d.recibidos;
 }
 
 namespace {
@@ -74,8 +54,7 @@ struct PartesCuenta {
 
 }  // namespace
 
-EscenaPrograma::EscenaPrograma()
-    : servicio_({[this](httplib::Server& srv, ServicioPruebas& s) { dictado_.registrar(srv, s); }}) {
+EscenaPrograma::EscenaPrograma() {
     std::random_device azar;
     raiz_ = std::filesystem::temp_directory_path() / ("sibra-e2e-" + std::to_string(azar()) + std::to_string(azar()));
     carpeta_ = raiz_ / "app.telmora.escritorio";

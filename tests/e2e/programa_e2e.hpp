@@ -1,6 +1,7 @@
 #pragma once
 
 #include "apoyo/proceso.hpp"
+#include "apoyo/servicio/dictado.hpp"
 #include "apoyo/servicio/servicio_pruebas.hpp"
 #include "apoyo/ventana_texto_cliente.hpp"
 #include "e2e/escritorio_e2e.hpp"
@@ -13,26 +14,16 @@
 #include <string>
 #include <vector>
 
-// One dictation as the test back end saw it.
-struct DictadoRecibido {
-    std::string autorizacion;
-    std::string audio;   // the bytes of the "audio" part
-    std::string nombre;  // its file name
-    std::string config;  // the "config" part
-};
-
-// The transcription function of the test back end: checks the access token, keeps every request and
-// answers with the text set by the test.
+// The transcription function of the test back end, as the scenarios use it: the text it answers with and
+// what it received.
 class FuncionDictado {
 public:
+    explicit FuncionDictado(ServicioPruebas& servicio) : servicio_(servicio) {}
     void responder(std::string texto);
     std::vector<DictadoRecibido> recibidos() const;
-    void registrar(httplib::Server& servidor, ServicioPruebas& servicio);
 
 private:
-    mutable std::mutex m_;
-    std::string texto_ = "hola mundo";
-    std::vector<DictadoRecibido> recibidos_;
+    ServicioPruebas& servicio_;
 };
 
 struct OpcionesPrograma {
@@ -73,8 +64,8 @@ public:
     // the taps stay short on a busy machine.
     bool tocar_combinacion(int veces = 1);
 
-    FuncionDictado dictado_;  // before the server, whose routes use it
     ServicioPruebas servicio_;
+    FuncionDictado dictado_{servicio_};
     std::filesystem::path raiz_, carpeta_;
     std::unique_ptr<VentanaTexto> ventana_;
     std::unique_ptr<ProcesoPrueba> programa_;
