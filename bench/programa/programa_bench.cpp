@@ -103,6 +103,7 @@ public:
 };
 
 Escena* escena = nullptr;
+std::unique_ptr<ProcesoPrueba> microfono;  // a steady tone: the recorder sends nothing without sound
 
 bool preparar(benchmark::State& st) {
     if (escena) return true;
@@ -114,6 +115,10 @@ bool preparar(benchmark::State& st) {
     }
     e->ms_arranque = e->ms_hasta_motor_;
     escena = e.release();
+    const auto tono = std::filesystem::temp_directory_path() / "sibra-bench-tono.wav";
+    ejecutar({"sox", "-n", "-r", "48000", "-c", "1", tono.string(), "synth", "900", "sine", "440", "vol", "0.3"});
+    microfono = std::make_unique<ProcesoPrueba>(std::vector<std::string>{"/usr/bin/paplay", "-d", "micfeed", tono.string()});
+    std::this_thread::sleep_for(2s);  // the monitor's first data comes late after connecting
     return true;
 }
 
@@ -153,7 +158,7 @@ void BM_SoltarHastaElTextoEnElCampo(benchmark::State& st) {
     int n = 0;
     for (auto _ : st) {
         escena->dictado().responder("d" + std::to_string(n++) + " ");
-        if (auto t = un_dictado(teclas, 300ms)) ms.push_back(*t);
+        if (auto t = un_dictado(teclas, 400ms)) ms.push_back(*t);
     }
     st.counters["p50_ms"] = percentil(ms, 0.50);
     st.counters["p99_ms"] = percentil(ms, 0.99);
@@ -163,10 +168,6 @@ void BM_SoltarHastaElTextoEnElCampo(benchmark::State& st) {
 // With a steady tone in the microphone, what the recording lacks of the time the keys were held.
 void BM_PulsarHastaQueGrabaElMicrofono(benchmark::State& st) {
     if (!preparar(st)) return;
-    const auto tono = std::filesystem::temp_directory_path() / "sibra-bench-tono.wav";
-    ejecutar({"sox", "-n", "-r", "48000", "-c", "1", tono.string(), "synth", "300", "sine", "440", "vol", "0.3"});
-    ProcesoPrueba microfono({"/usr/bin/paplay", "-d", "micfeed", tono.string()});
-    std::this_thread::sleep_for(2s);  // the monitor's first data comes late after connecting
     Teclas teclas;
     std::vector<double> ms;
     const auto sostener = 1500ms;
@@ -176,6 +177,7 @@ void BM_PulsarHastaQueGrabaElMicrofono(benchmark::State& st) {
         const auto r = escena->dictado().recibidos();
         if (r.size() <= antes) continue;
         const Wav wav = leer_wav(r.back().audio);
+        if (!wav.valido) continue;
         // Silence at the head of the recording counts as not yet capturing.
         std::size_t primera = 0;
         while (primera < wav.muestras.size() && std::abs(wav.muestras[primera]) < 500) ++primera;
@@ -184,7 +186,6 @@ void BM_PulsarHastaQueGrabaElMicrofono(benchmark::State& st) {
     }
     st.counters["p50_ms"] = percentil(ms, 0.50);
     st.counters["max_ms"] = percentil(ms, 1.0);
-    std::filesystem::remove(tono);
 }
 
 void BM_EnReposo60s(benchmark::State& st) {
@@ -219,6 +220,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    microfono.reset();
     delete escena;
     return 0;
 }
