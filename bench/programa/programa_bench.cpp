@@ -158,7 +158,8 @@ void BM_SoltarHastaElTextoEnElCampo(benchmark::State& st) {
     int n = 0;
     for (auto _ : st) {
         escena->dictado().responder("d" + std::to_string(n++) + " ");
-        if (auto t = un_dictado(teclas, 400ms)) ms.push_back(*t);
+        // Held past the virtual microphone's late first data, or the recording is empty.
+        if (auto t = un_dictado(teclas, 2000ms)) ms.push_back(*t);
     }
     st.counters["p50_ms"] = percentil(ms, 0.50);
     st.counters["p99_ms"] = percentil(ms, 0.99);
