@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "aplicacion/arranque.hpp"
+
+int main(int argc, char** argv) { return ejecutar(argc, argv); }

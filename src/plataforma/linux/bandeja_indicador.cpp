@@ -83,9 +83,10 @@ public:
         menu_ = gtk_menu_new_from_model(G_MENU_MODEL(modelo_));
         g_object_ref_sink(menu_);
         gtk_widget_insert_action_group(menu_, PREFIJO, G_ACTION_GROUP(acciones_));
-        // Finds a StatusNotifier host over D-Bus, else falls back by itself to an XEmbed icon.
-        indicador_ = app_indicator_new_with_path(o.id.c_str(), o.id.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
-                                                 carpeta_icono_.c_str());
+        // Finds a StatusNotifier host over D-Bus, else falls back by itself to an XEmbed icon. The icon goes
+        // by its absolute path: with an icon theme path the library's fallback reads past the end of its
+        // search-path list now and then (libayatana-appindicator 0.5.92) and the program crashes.
+        indicador_ = app_indicator_new(o.id.c_str(), ruta_icono_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (!indicador_) return fallo("no se pudo crear el icono de la bandeja");
         app_indicator_set_title(indicador_, o.titulo.c_str());
         app_indicator_set_status(indicador_, APP_INDICATOR_STATUS_ACTIVE);
