@@ -1,8 +1,10 @@
 #include "aplicacion/arranque.hpp"
 
+#include "aplicacion/actualizador.hpp"
 #include "aplicacion/bandeja.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
+#include "datos/servicio.hpp"
 #include "marco/aplicacion.hpp"
 #include "marco/configuracion.hpp"
 #include "motor/escuchas.hpp"
@@ -14,6 +16,7 @@
 #include "plataforma/escritorio.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
+#include "plataforma/http.hpp"
 #include "plataforma/instancia.hpp"
 #include "plataforma/navegador.hpp"
 #include "plataforma/portapapeles.hpp"
@@ -37,6 +40,7 @@ struct Programa {
     std::unique_ptr<marco::Aplicacion> app;
     std::shared_ptr<Autoarranque> autoarranque;
     std::shared_ptr<Dialogos> dialogos;
+    std::shared_ptr<FabricaHttp> http;
     std::shared_ptr<Firmas> firmas;
     std::unique_ptr<Bandeja> bandeja;
     ContextoMotor contexto;
@@ -48,7 +52,7 @@ struct Programa {
 }
 
 // Runs `tarea` on a thread of its own that nobody joins.
-[[maybe_unused]] void lanzar(std::function<void()> tarea) {
+void lanzar(std::function<void()> tarea) {
     try {
         std::thread([tarea = std::move(tarea)] {
             try {
@@ -72,9 +76,37 @@ void mostrar_principal(marco::Aplicacion& app) {
 
 void salir() { terminar_proceso(0); }
 
-[[maybe_unused]] void reiniciar() {
+void reiniciar() {
     auto hecho = reiniciar_proceso();
     registrar("[arranque] no se pudo reiniciar: " + hecho.error());
+}
+
+std::string clave_actualizacion(const marco::ConfiguracionApp& configuracion) {
+#if SIBRA_ACTUALIZACION_DESDE_ENTORNO
+    // Test and local builds only: a run against the test back end verifies with the tests' key.
+    if (const char* clave = std::getenv("SIBRA_CLAVE_ACTUALIZACION"); clave && *clave) return clave;
+#endif
+    return configuracion.clave_actualizacion;
+}
+
+std::shared_ptr<const ServiciosActualizacion> servicios_actualizacion(Programa& p) {
+    auto s = std::make_shared<ServiciosActualizacion>();
+    OpcionesActualizador opciones;
+    opciones.url_manifiesto = servicio().sitio_web + "descargas/latest.json";
+    opciones.clave_publica = clave_actualizacion(p.app->configuracion());
+    opciones.version_actual = p.app->configuracion().version;
+    opciones.ejecutable = ruta_ejecutable();
+    auto http = p.http;
+    auto firmas = p.firmas;
+    s->actualizador = [opciones, http, firmas]() -> Resultado<std::shared_ptr<Actualizador>> {
+        if (!http || !firmas) return fallo("no hay cliente de actualizaciones");
+        return std::make_shared<Actualizador>(opciones, *http, *firmas);
+    };
+    s->dialogos = p.dialogos;
+    s->registrar = [](const std::string& linea) { registrar(linea); };
+    s->lanzar = lanzar;
+    s->reiniciar = reiniciar;
+    return s;
 }
 
 std::unique_ptr<Bandeja> crear_bandeja(Programa& p) {
@@ -96,6 +128,9 @@ Hecho al_arrancar(Programa& p) {
     registrar(fmt::format("[arranque] Sibra {}", configuracion.version));
 
     aplicar_arranque(leer_ajustes(), *p.autoarranque);
+
+    auto servicios = servicios_actualizacion(p);
+    lanzar([servicios] { comprobar_actualizacion(servicios); });
 
 
     if (configuracion.icono_rgba.empty() || configuracion.lado_icono <= 0) parar("los iconos se generan en el build");
@@ -154,6 +189,7 @@ int ejecutar(int argc, char** argv) {
     p.navegador = crear_navegador();
     p.autoarranque = crear_autoarranque(ruta_ejecutable());
     p.dialogos = crear_dialogos();
+    p.http = crear_fabrica_http();
     p.firmas = crear_firmas();
     p.app = std::make_unique<marco::Aplicacion>(*p.anfitrion, marco::configuracion_app(), marco::recursos_app(),
                                                 p.navegador.get());
