@@ -65,7 +65,8 @@ public:
     // Empty result with `desconectado` false: the time ran out.
     std::pair<std::optional<T>, bool> esperar(std::chrono::milliseconds plazo) {
         std::unique_lock candado(mutex_);
-        aviso_.wait_for(candado, plazo, [&] { return !mensajes_.empty() || emisores_ == 0; });
+        if (mensajes_.empty() && emisores_ != 0 && plazo.count() > 0)
+            aviso_.wait_for(candado, plazo, [&] { return !mensajes_.empty() || emisores_ == 0; });
         if (!mensajes_.empty()) return {sacar(), false};
         return {std::nullopt, emisores_ == 0};
     }
