@@ -1,0 +1,117 @@
+#include "aplicacion/cableado.hpp"
+
+#include "aplicacion/comandos_paginas.hpp"
+#include "datos/ajustes.hpp"
+#include "datos/bitacora.hpp"
+#include "datos/comandos.hpp"
+#include "datos/servicio.hpp"
+#include "datos/sesion.hpp"
+#include "marco/aplicacion.hpp"
+#include "motor/contexto.hpp"
+#include "motor/datos_motor.hpp"
+#include "motor/dictado.hpp"
+#include "motor/grabacion.hpp"
+#include "motor/hilos_motor.hpp"
+#include "motor/hook.hpp"
+#include "motor/insercion.hpp"
+#include "motor/motor.hpp"
+#include "plataforma/autoarranque.hpp"
+#include "plataforma/credenciales.hpp"
+#include "plataforma/cripto.hpp"
+#include "plataforma/escucha.hpp"
+#include "plataforma/fabrica.hpp"
+#include "plataforma/iconos.hpp"
+#include "plataforma/proteccion.hpp"
+#include "plataforma/sonido.hpp"
+
+#include <thread>
+
+struct ServiciosCuenta {
+    std::unique_ptr<Credenciales> credenciales;
+    std::unique_ptr<Proteccion> proteccion;
+    std::unique_ptr<Cripto> cripto;
+    std::unique_ptr<RedLocal> red;
+    std::unique_ptr<IconosPrograma> iconos;
+    std::unique_ptr<Sesion> sesion;
+};
+
+namespace {
+
+// The platform set lives for the whole run; the engine only borrows its pieces.
+template <typename T>
+std::shared_ptr<T> prestado(const std::unique_ptr<T>& pieza) {
+    return std::shared_ptr<T>(pieza.get(), [](T*) {});
+}
+
+void registrar_linea(const std::string& linea) { registrar(linea); }
+
+}  // namespace
+
+std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(FabricaHttp& http, Navegador& navegador) {
+    auto s = std::make_shared<ServiciosCuenta>();
+    s->credenciales = crear_credenciales();
+    s->proteccion = crear_proteccion(*s->credenciales);
+    s->cripto = crear_cripto();
+    s->red = crear_red_local();
+    s->iconos = crear_iconos_programa();
+    s->sesion = std::make_unique<Sesion>(
+        EntornoCuenta{http, *s->credenciales, *s->proteccion, *s->cripto, navegador, *s->red});
+    return s;
+}
+
+void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta,
+                                Navegador* navegador, std::shared_ptr<Autoarranque> autoarranque) {
+    EntornoComandos entorno;
+    entorno.cuenta = cuerpos_cuenta(*cuenta->sesion);
+    entorno.iconos = cuenta->iconos.get();
+    entorno.navegador = navegador;
+    entorno.sitio_web = servicio().sitio_web;
+    entorno.cambiar_arranque = [autoarranque](bool activar) {
+        if (!autoarranque) return;
+        if (activar) (void)autoarranque->activar();
+        else (void)autoarranque->desactivar();
+    };
+    app.registrar_comandos(manejador_comandos(std::move(entorno)));
+}
+
+PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::shared_ptr<ServiciosCuenta> cuenta) {
+    auto insercion = std::make_shared<Insercion>(*plataforma.portapapeles, *plataforma.entrada,
+                                                 *plataforma.campo_enfocado, plataforma.primer_plano_insercion.get());
+
+    auto url = servicio().url;
+    while (!url.empty() && url.back() == '/') url.pop_back();
+    auto entorno = std::make_shared<EntornoDictado>(EntornoDictado{
+        http, url,
+        [cuenta] { return cuenta->sesion->token_de_acceso(servicio().clave_anonima); },
+        [] { return leer_ajustes(); }});
+    CuerpoDictado dictado = [entorno](Emisor<ResultadoDictado> emisor, BytesWav wav, std::vector<std::string> palabras,
+                                      Tono tono) {
+        hilo_dictado(entorno, std::move(emisor), std::move(wav), std::move(palabras), std::move(tono));
+    };
+
+    PuertosMotor puertos;
+    puertos.grabadora = std::make_unique<Grabadora>(*plataforma.microfono);
+    puertos.programa = std::make_shared<ProgramaEnPrimerPlano>(*plataforma.primer_plano);
+    puertos.insercion = insercion;
+    puertos.hilos = std::make_shared<HilosMotor>(std::move(dictado), insercion, registrar_linea);
+    puertos.datos = std::make_shared<DatosMotor>();
+    puertos.sonidos = prestado(plataforma.sonido);
+    puertos.webview = prestado(plataforma.version_webview);
+    puertos.reloj = std::make_shared<RelojProceso>();
+    puertos.registrar = registrar_linea;
+    return puertos;
+}
+
+Hecho lanzar_motor(ContextoMotor contexto, PuertosMotor puertos) {
+    try {
+        std::thread([contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
+            try {
+                hilo_motor(std::move(contexto), std::move(puertos));
+            } catch (...) {
+            }
+        }).detach();
+    } catch (...) {
+        return fallo("failed to spawn thread");
+    }
+    return {};
+}

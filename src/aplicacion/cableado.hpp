@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "comun/resultado.hpp"
+#include "motor/estado_motor.hpp"
+#include "motor/puertos.hpp"
+
+class Autoarranque;
+class FabricaHttp;
+class Navegador;
+struct Plataforma;
+namespace marco {
+class Aplicacion;
+}
+
+// What start-up hands to the pages' commands and to the engine: the real pieces, built once.
+
+// The account's stores and the one session of the process, shared by the pages' commands and the
+// dictation requests (so a refresh token is never spent twice).
+struct ServiciosCuenta;
+std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(FabricaHttp& http, Navegador& navegador);
+
+// Registers the pages' command dispatcher as the application's command handler. UI thread.
+void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta,
+                                Navegador* navegador, std::shared_ptr<Autoarranque> autoarranque);
+
+// The engine's real pieces over the platform. `plataforma` and `cuenta` outlive the engine.
+PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::shared_ptr<ServiciosCuenta> cuenta);
+
+// Starts the engine thread, detached. "failed to spawn thread" when it cannot be created.
+Hecho lanzar_motor(ContextoMotor contexto, PuertosMotor puertos);
