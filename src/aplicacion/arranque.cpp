@@ -2,6 +2,7 @@
 
 #include "aplicacion/actualizador.hpp"
 #include "aplicacion/bandeja.hpp"
+#include "aplicacion/cableado.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
 #include "datos/servicio.hpp"
@@ -43,6 +44,7 @@ struct Programa {
     std::shared_ptr<FabricaHttp> http;
     std::shared_ptr<Firmas> firmas;
     std::unique_ptr<Bandeja> bandeja;
+    std::shared_ptr<ServiciosCuenta> cuenta;
     ContextoMotor contexto;
 };
 
@@ -164,6 +166,12 @@ Hecho al_arrancar(Programa& p) {
     escuchar_botones(*p.app, std::move(emisores.botones));
     escuchar_respuestas_rescate(*p.app, std::move(emisores.respuestas_rescate));
     escuchar_respuestas_correccion(*p.app, std::move(emisores.respuestas_correccion));
+
+    auto* bandeja_motor = p.bandeja.get();
+    p.contexto.app = std::make_shared<AplicacionEscritorio>(
+        *p.app, [bandeja_motor] { bandeja_motor->refrescar(); }, reiniciar);
+    auto motor = lanzar_motor(std::move(p.contexto), puertos_motor(*p.plataforma, *p.http, p.cuenta));
+    if (!motor) parar(motor.error());
     return {};
 }
 
@@ -191,9 +199,11 @@ int ejecutar(int argc, char** argv) {
     p.dialogos = crear_dialogos();
     p.http = crear_fabrica_http();
     p.firmas = crear_firmas();
+    p.cuenta = crear_servicios_cuenta(*p.http, *p.navegador);
     p.app = std::make_unique<marco::Aplicacion>(*p.anfitrion, marco::configuracion_app(), marco::recursos_app(),
                                                 p.navegador.get());
     // Closing the main window only hides it; the pop-ups are only ever hidden too.
+    registrar_comandos_paginas(*p.app, p.cuenta, p.navegador.get(), p.autoarranque);
     p.app->al_pedir_cierre([](marco::Ventana& ventana) { ventana.ocultar(); });
     if (auto hecho = p.app->crear_ventanas_configuradas(); !hecho) parar("no se pudo arrancar Sibra: " + hecho.error());
 
