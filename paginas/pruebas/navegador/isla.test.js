@@ -1,23 +1,13 @@
 // The floating window page: states, buttons, size and opacity.
-import { afterAll, afterEach, beforeAll, expect, test } from 'vitest'
-import { Anfitrion, esperar, lanzarChromium, servirDist } from '../anfitrion.mjs'
+import { expect, test } from 'vitest'
+import { esperar } from '../anfitrion.mjs'
+import { conNavegador } from './navegador_comun.mjs'
 
-let navegador, servidor, h
-beforeAll(async () => {
-  navegador = await lanzarChromium()
-  servidor = await servirDist()
-})
-afterAll(async () => {
-  await navegador?.close()
-  servidor?.cerrar()
-})
-afterEach(async () => {
-  expect(h.registro.filter((r) => r.tipo === 'error-pagina')).toEqual([])
-  await h.cerrar()
-})
+const nuevoAnfitrion = conNavegador()
+let h
 
 async function abrir(opciones = {}, ajustes) {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   if (ajustes) h.respuestas.ajustes_leer = () => ajustes
   return h.abrir('isla', 'isla.html', { tamano: { width: 420, height: 130 }, ...opciones })
 }
@@ -80,7 +70,7 @@ test('tamaño y opacidad: los guardados al arrancar, luego los del evento, sin t
 })
 
 test('sin ajustes legibles la isla arranca a escala 1; en inglés saluda en inglés', async () => {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   h.respuestas.ajustes_leer = () => {
     throw new Error('roto')
   }

@@ -1,24 +1,14 @@
 // The main page with a signed-in user: start-up, views, search, copy, dictionary, account, settings
 // and the window buttons.
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest'
-import { Anfitrion, Fallo, esperar, lanzarChromium, pendiente, servirDist } from '../anfitrion.mjs'
+import { describe, expect, test } from 'vitest'
+import { Fallo, esperar, pendiente } from '../anfitrion.mjs'
+import { conNavegador } from './navegador_comun.mjs'
 
-let navegador, servidor, h
-beforeAll(async () => {
-  navegador = await lanzarChromium()
-  servidor = await servirDist()
-})
-afterAll(async () => {
-  await navegador?.close()
-  servidor?.cerrar()
-})
-afterEach(async () => {
-  expect(h.registro.filter((r) => r.tipo === 'error-pagina')).toEqual([])
-  await h.cerrar()
-})
+const nuevoAnfitrion = conNavegador()
+let h
 
 async function abrir(opciones) {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   const p = await h.abrir('main', 'index.html', opciones)
   return p
 }
@@ -45,7 +35,7 @@ test('arranque: ajustes, sesión, pie y cifras del inicio; una estadística sin 
 })
 
 test('inicio con datos: hitos, comparación, programas con su icono, semana', async () => {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   const hoy = new Date()
   const clave = `${hoy.getFullYear()}-${String(hoy.getMonth() + 1).padStart(2, '0')}-${String(hoy.getDate()).padStart(2, '0')}`
   const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg=='
@@ -193,7 +183,7 @@ describe('cuenta', () => {
   })
 
   test('sin red: nombre Sibra, letra S y el aviso en el pie y en la vista', async () => {
-    h = new Anfitrion(navegador, servidor.url)
+    h = nuevoAnfitrion()
     h.respuestas.cuenta = () => ({ correo: '', hay_sesion: true, sin_red: true })
     const p = await h.abrir('main', 'index.html', { idioma: 'en-US' })
     await p.waitForFunction(() => document.getElementById('pie-nombre').textContent === 'Sibra')
@@ -292,7 +282,7 @@ test('botones de la ventana y barra de título', async () => {
 })
 
 test('fuera de la aplicación los botones no hacen nada y lo dice la consola', async () => {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   const p = await h.abrir('main', 'index.html', { sinVentana: true })
   await p.click('#v-cerrar')
   expect(h.registro.some((r) => r.tipo === 'consola' && r.texto.startsWith('no hay ventana de la aplicación'))).toBe(true)

@@ -1,23 +1,13 @@
 // The sign-in gate in the built main page, against the test host.
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest'
-import { Anfitrion, Fallo, esperar, lanzarChromium, pendiente, servirDist } from '../anfitrion.mjs'
+import { describe, expect, test } from 'vitest'
+import { Fallo, esperar, pendiente } from '../anfitrion.mjs'
+import { conNavegador } from './navegador_comun.mjs'
 
-let navegador, servidor, h
-beforeAll(async () => {
-  navegador = await lanzarChromium()
-  servidor = await servirDist()
-})
-afterAll(async () => {
-  await navegador?.close()
-  servidor?.cerrar()
-})
-afterEach(async () => {
-  expect(h.registro.filter((r) => r.tipo === 'error-pagina')).toEqual([])
-  await h.cerrar()
-})
+const nuevoAnfitrion = conNavegador()
+let h
 
 function fuera() {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   let dentro = false
   h.respuestas.cuenta = () => ({ correo: dentro ? 'ana.garcia@example.com' : '', hay_sesion: dentro, sin_red: false })
   return { entra: () => (dentro = true) }

@@ -1,23 +1,13 @@
 // The correction and rescue cards, on a test clock.
-import { afterAll, afterEach, beforeAll, describe, expect, test } from 'vitest'
-import { Anfitrion, esperar, lanzarChromium, servirDist } from '../anfitrion.mjs'
+import { describe, expect, test } from 'vitest'
+import { esperar } from '../anfitrion.mjs'
+import { conNavegador } from './navegador_comun.mjs'
 
-let navegador, servidor, h
-beforeAll(async () => {
-  navegador = await lanzarChromium()
-  servidor = await servirDist()
-})
-afterAll(async () => {
-  await navegador?.close()
-  servidor?.cerrar()
-})
-afterEach(async () => {
-  expect(h.registro.filter((r) => r.tipo === 'error-pagina')).toEqual([])
-  await h.cerrar()
-})
+const nuevoAnfitrion = conNavegador()
+let h
 
 async function abrir(archivo, opciones = {}) {
-  h = new Anfitrion(navegador, servidor.url)
+  h = nuevoAnfitrion()
   return h.abrir(archivo.replace('.html', ''), archivo, { reloj: Date.now(), tamano: { width: 400, height: 240 }, ...opciones })
 }
 const fuera = (p) => p.evaluate(() => document.getElementById('caja').classList.contains('fuera'))
