@@ -2,8 +2,15 @@
 
 #include "apoyo/servicio/modulos.hpp"
 
-void modulo_descargas(httplib::Server& servidor, ServicioPruebas&) {
-    servidor.Get("/descargas/latest.json", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+void modulo_descargas(httplib::Server& servidor, ServicioPruebas& s) {
+    // Until a manifest is published: no update.
+    servidor.Get("/descargas/latest.json",
+                 s.atendido([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
+    // Packages exist only once published.
+    servidor.Get(R"(/descargas/[^/]+)", s.atendido([](const httplib::Request&, httplib::Response& res) {
+                     res.status = 404;
+                     res.set_content("no existe", "text/plain");
+                 }));
 }
 
 void publicar_manifiesto(ServicioPruebas& servicio, const std::string& texto, int veces) {
