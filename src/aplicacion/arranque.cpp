@@ -67,11 +67,20 @@ void lanzar(std::function<void()> tarea) {
     }
 }
 
-// Any thread: brings the main window forward; its taskbar entry follows the setting `barra_tareas`.
+// The main window is listed in the taskbar only when `barra_tareas` is true (off: Sibra lives in the tray).
+bool en_barra_tareas(const json& ajustes) {
+    auto v = ajustes.find("barra_tareas");
+    return v != ajustes.end() && *v == json(true);
+}
+
+// Any thread: brings the main window forward; its taskbar entry follows the setting `barra_tareas` as it
+// stands now, so a change in the settings view holds from the next showing on.
 void mostrar_principal(marco::Aplicacion& app) {
-    app.publicar_en_ui([&app] {
+    const bool en_barra = en_barra_tareas(leer_ajustes());
+    app.publicar_en_ui([&app, en_barra] {
         auto* principal = app.ventana("main");
         if (!principal) return;
+        principal->poner_en_barra_tareas(en_barra);
         principal->presentar();
     });
 }

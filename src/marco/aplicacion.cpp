@@ -45,6 +45,9 @@ void Ventana::ocultar() {
 void Ventana::poner_encima() {
     app_.publicar_en_ui([this] { nativa_->poner_encima(); });
 }
+void Ventana::poner_en_barra_tareas(bool si) {
+    app_.publicar_en_ui([this, si] { nativa_->poner_en_barra_tareas(si); });
+}
 void Ventana::minimizar() {
     app_.publicar_en_ui([this] { nativa_->minimizar(); });
 }

@@ -33,6 +33,7 @@ public:
     void presentar();   // shows, raises and focuses it
     void ocultar();
     void poner_encima();
+    void poner_en_barra_tareas(bool si);
     void minimizar();
     void alternar_maximizado();
 

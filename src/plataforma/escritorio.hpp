@@ -85,6 +85,8 @@ public:
     virtual void iniciar_arrastre() = 0;
     // Raises it to the top of the always-on-top windows without activating it.
     virtual void poner_encima() = 0;
+    // Whether the taskbar lists the window; takes effect at once, shown or hidden.
+    virtual void poner_en_barra_tareas(bool si) = 0;
     // The monitor that holds the window, if any.
     virtual std::optional<Monitor> monitor() const = 0;
     // Moves the window's top-left corner to this position in physical pixels.

@@ -214,6 +214,7 @@ public:
         GdkWindow* gw = gtk_widget_get_window(ventana_);
         if (gw && gtk_widget_get_mapped(ventana_)) gdk_window_raise(gw);
     }
+    void poner_en_barra_tareas(bool si) override { gtk_window_set_skip_taskbar_hint(GTK_WINDOW(ventana_), !si); }
     std::optional<Monitor> monitor() const override {
         GdkWindow* gw = gtk_widget_get_window(ventana_);
         if (!gw) return std::nullopt;
