@@ -1,8 +1,13 @@
 // The whole program, started as a user starts it, against the test back end and the headless desktop.
+#include "apoyo/minisign_prueba.hpp"
+#include "apoyo/servicio/descargas.hpp"
+#include "apoyo/servicio/servicio_pruebas.hpp"
 #include "plataforma/instancia.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -63,7 +68,7 @@ class ProgramaPrueba : public ::testing::Test {
 protected:
     void SetUp() override {
         std::random_device azar;
-        raiz_ = fs::temp_directory_path() / ("sibra-e2e-" + std::to_string(azar()) + std::to_string(azar()));
+        raiz_ = fs::temp_directory_path() / ("sibra-programa-" + std::to_string(azar()) + std::to_string(azar()));
         for (const char* c : {"appdata", "config", "rt", "datos", "cache", "bin"}) fs::create_directories(raiz_ / c);
         fs::permissions(raiz_ / "rt", fs::perms::owner_all);
         setenv("APPDATA", (raiz_ / "appdata").c_str(), 1);
@@ -75,6 +80,11 @@ protected:
         setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 1);
         setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        // The test back end: no update is published unless a test publishes one.
+        ASSERT_TRUE(servicio_.arrancar());
+        setenv("SIBRA_URL_SERVICIO", servicio_.url().c_str(), 1);
+        setenv("SIBRA_SITIO_WEB", (servicio_.url() + "/").c_str(), 1);
+        setenv("SIBRA_CLAVE_ACTUALIZACION", claves_.clave_base64().c_str(), 1);
     }
     void TearDown() override {
         for (pid_t p : lanzados_) {
@@ -111,7 +121,8 @@ protected:
         return codigo;
     }
 
-    fs::path bitacora() const { return raiz_ / "appdata" / "app.telmora.escritorio" / "bitacora.log"; }
+    fs::path carpeta() const { return raiz_ / "appdata" / "app.telmora.escritorio"; }
+    fs::path bitacora() const { return carpeta() / "bitacora.log"; }
     // The log's messages, without their time stamps.
     std::vector<std::string> mensajes() const {
         std::vector<std::string> salida;
@@ -143,6 +154,37 @@ protected:
         ASSERT_TRUE(esperar([&] { return !principales(pid).empty(); }));
     }
 
+    // The running sibra processes of this test (its own per-user folder), whatever executable they run.
+    std::vector<pid_t> procesos_sibra() const {
+        std::vector<pid_t> salida;
+        const std::string marca = "APPDATA=" + (raiz_ / "appdata").string();
+        for (const auto& e : fs::directory_iterator("/proc")) {
+            const std::string nombre = e.path().filename().string();
+            if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
+            std::error_code ec;
+            if (fs::read_symlink(e.path() / "exe", ec).filename() != "sibra") continue;
+            std::istringstream entorno(leer(e.path() / "environ"));
+            bool propio = false;
+            for (std::string v; std::getline(entorno, v, '\0');) propio = propio || v == marca;
+            if (propio) salida.push_back(pid_t(std::stoi(nombre)));
+        }
+        return salida;
+    }
+    // Whether some process holds the single-instance lock.
+    bool candado_tomado() const {
+        int fd = open((raiz_ / "rt" / "sibra.lock").c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0) return false;
+        const bool libre = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);  // releases it again when it was free
+        return !libre;
+    }
+    // The window manager's state atoms of a window.
+    std::string estado_ventana(const std::string& id) {
+        return salida_de("xprop -id " + id + " _NET_WM_STATE 2>/dev/null");
+    }
+
+    ServicioPruebas servicio_;
+    ClavesMinisign claves_;
     fs::path raiz_;
     std::vector<pid_t> lanzados_;
 };
@@ -153,7 +195,7 @@ TEST_F(ProgramaPrueba, ArrancaEnOrdenOcultaYUnaSegundaLlamadaLaMuestra) {
     auto m = mensajes();
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m[0], "[arranque] Sibra 1.0.5");
-    EXPECT_TRUE(esperar([&] { return fs::exists(raiz_ / "appdata" / "app.telmora.escritorio" / "saludado"); }));
+    EXPECT_TRUE(esperar([&] { return fs::exists(carpeta() / "saludado"); }));
     EXPECT_EQ(principales_visibles(primera), 0) << "la ventana principal arranca oculta";
 
     // A second launch, with arguments that are ignored: it shows the first one's window and ends with 0.
@@ -175,6 +217,92 @@ TEST_F(ProgramaPrueba, ArrancaEnOrdenOcultaYUnaSegundaLlamadaLaMuestra) {
     // gone before the request is answered).
     (void)pedir_a_instancia("menu salir");
     EXPECT_EQ(esperar_fin(primera, 10s), 0);
+}
+
+TEST_F(ProgramaPrueba, LaEntradaEnLaBarraDeTareasSigueAlAjusteCadaVezQueSeMuestra) {
+    pid_t pid = lanzar();
+    esperar_arranque(pid);
+    auto mostrar = [&] {
+        ASSERT_EQ(pedir_a_instancia("mostrar").valor_o(""), "ok");
+        ASSERT_TRUE(esperar([&] { return principales_visibles(pid) == 1; }));
+    };
+    auto fuera_de_la_barra = [&] {
+        return estado_ventana(principales(pid, true).at(0)).find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+    };
+    auto guardar = [&](const char* ajustes) { std::ofstream(carpeta() / "preferencias.json") << ajustes; };
+
+    // By default (false) Sibra only lives in the tray.
+    mostrar();
+    EXPECT_TRUE(esperar([&] { return fuera_de_la_barra(); }));
+
+    // Switched on while hidden: the next showing lists it.
+    salida_de("xdotool windowactivate --sync " + principales(pid, true).at(0) + " key --clearmodifiers alt+F4 2>/dev/null");
+    ASSERT_TRUE(esperar([&] { return principales_visibles(pid) == 0; }));
+    guardar(R"({"barra_tareas":true})");
+    mostrar();
+    EXPECT_TRUE(esperar([&] { return !fuera_de_la_barra(); }));
+
+    // Switched off while shown: bringing it forward again takes it out.
+    guardar(R"({"barra_tareas":false})");
+    mostrar();
+    EXPECT_TRUE(esperar([&] { return fuera_de_la_barra(); }));
+
+    (void)pedir_a_instancia("menu salir");
+    EXPECT_EQ(esperar_fin(pid, 10s), 0);
+}
+
+TEST_F(ProgramaPrueba, UnaActualizacionFirmadaSeInstalaYElProgramaVuelveComoUnaSolaInstancia) {
+    // The program runs from a copy of its own, which the update replaces. The package is a small
+    // executable that starts the built program again.
+    fs::path copia = raiz_ / "bin" / "sibra";
+    fs::copy_file(SIBRA_EJECUTABLE, copia);
+    const std::string paquete = "#!/bin/sh\n# 1.0.6\nexec '" + std::string(SIBRA_EJECUTABLE) + "' \"$@\"\n";
+    publicar_manifiesto(servicio_,
+                        R"({"version":"1.0.6","notes":"","pub_date":"2026-01-01T00:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+                            publicar_paquete(servicio_, "sibra-1.0.6", paquete) + R"(","signature":")" +
+                            a_base64(claves_.firmar(paquete)) + R"("}}})",
+                        1);
+    pid_t pid = lanzar(copia.string());
+    ASSERT_TRUE(esperar([&] { return hay_mensaje("[actualizador] hay 1.0.6; se pregunta"); })) << leer(bitacora());
+
+    // The prompt is a window of its own on the desktop; its accept button is the default one.
+    std::vector<std::string> dialogo;
+    ASSERT_TRUE(esperar([&] {
+        dialogo = lineas_de(salida_de("xdotool search --onlyvisible --name '^Actualización de Sibra$' 2>/dev/null"));
+        return !dialogo.empty();
+    }));
+    EXPECT_EQ(servicio_.cuenta_de("/descargas/sibra-1.0.6"), 0) << "nada se descarga antes de aceptar";
+    salida_de("xdotool windowactivate --sync " + dialogo[0] + " key --clearmodifiers Return 2>/dev/null");
+    ASSERT_TRUE(esperar([&] { return hay_mensaje("[actualizador] instalada; reinicio"); })) << leer(bitacora());
+    EXPECT_EQ(leer(copia), paquete);
+    EXPECT_EQ(fs::status(copia).permissions() & fs::perms::all,
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
+
+    // The same process starts again (exec keeps the pid): a second start line, and no second prompt (the
+    // manifest was published for one check).
+    ASSERT_TRUE(esperar([&] {
+        auto m = mensajes();
+        return std::count(m.begin(), m.end(), "[arranque] Sibra 1.0.5") == 2;
+    })) << leer(bitacora());
+    esperar_arranque(pid);
+    EXPECT_TRUE(esperar([&] { return servicio_.cuenta_de("/descargas/latest.json") == 2; }));
+    EXPECT_EQ(kill(pid, 0), 0);
+    EXPECT_EQ(procesos_sibra(), std::vector<pid_t>{pid});
+    EXPECT_TRUE(candado_tomado());
+
+    // It is the one instance: a later launch shows its main window and ends with 0.
+    EXPECT_EQ(principales_visibles(pid), 0);
+    pid_t otra = lanzar();
+    EXPECT_EQ(esperar_fin(otra), 0);
+    EXPECT_TRUE(esperar([&] { return principales_visibles(pid) == 1; }));
+    EXPECT_EQ(procesos_sibra(), std::vector<pid_t>{pid});
+    auto m = mensajes();
+    EXPECT_EQ(std::count(m.begin(), m.end(), "[arranque] Sibra 1.0.5"), 2) << "la otra no arrancó nada";
+    EXPECT_FALSE(hay_mensaje("[actualizador] fallo")) << leer(bitacora());
+
+    (void)pedir_a_instancia("menu salir");
+    EXPECT_EQ(esperar_fin(pid, 10s), 0);
 }
 
 }  // namespace
