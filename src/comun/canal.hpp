@@ -29,13 +29,28 @@ template <typename T>
 class Cola final : public Destino<T> {
 public:
     bool entregar(T&& mensaje) override {
+        std::function<void()> tambien;
         {
             std::lock_guard candado(mutex_);
             if (!hay_receptor_) return false;
             mensajes_.push_back(std::move(mensaje));
+            tambien = al_entregar_;
         }
         aviso_.notify_one();
+        if (tambien) tambien();
         return true;
+    }
+    void avisar_tambien(std::function<void()> aviso) {
+        std::lock_guard candado(mutex_);
+        al_entregar_ = std::move(aviso);
+    }
+    // Ends the current (or the next) wait early, without a message.
+    void despertar() {
+        {
+            std::lock_guard candado(mutex_);
+            despierto_ = true;
+        }
+        aviso_.notify_one();
     }
     void alta_emisor() override {
         std::lock_guard candado(mutex_);
@@ -65,8 +80,9 @@ public:
     // Empty result with `desconectado` false: the time ran out.
     std::pair<std::optional<T>, bool> esperar(std::chrono::milliseconds plazo) {
         std::unique_lock candado(mutex_);
-        if (mensajes_.empty() && emisores_ != 0 && plazo.count() > 0)
-            aviso_.wait_for(candado, plazo, [&] { return !mensajes_.empty() || emisores_ == 0; });
+        if (mensajes_.empty() && emisores_ != 0 && plazo.count() > 0 && !despierto_)
+            aviso_.wait_for(candado, plazo, [&] { return !mensajes_.empty() || emisores_ == 0 || despierto_; });
+        despierto_ = false;
         if (!mensajes_.empty()) return {sacar(), false};
         return {std::nullopt, emisores_ == 0};
     }
@@ -88,6 +104,8 @@ private:
     std::deque<T> mensajes_;
     std::size_t emisores_ = 0;
     bool hay_receptor_ = true;
+    bool despierto_ = false;
+    std::function<void()> al_entregar_;
 };
 
 }  // namespace detalle_canal
@@ -183,6 +201,19 @@ public:
 
     // True when every sender is gone (messages may still wait).
     bool sin_emisores() const { return !cola_ || cola_->sin_emisores(); }
+
+    // Callable from any thread: ends this receiver's current or next wait early, as if its time had run
+    // out. It keeps the channel neither open nor alive.
+    std::function<void()> despertador() const {
+        std::weak_ptr<detalle_canal::Cola<T>> cola = cola_;
+        return [cola] {
+            if (auto c = cola.lock()) c->despertar();
+        };
+    }
+    // `aviso` runs on the sender's thread after each message is queued here.
+    void al_recibir(std::function<void()> aviso) {
+        if (cola_) cola_->avisar_tambien(std::move(aviso));
+    }
 
 private:
     void cerrar() {

@@ -23,7 +23,17 @@ constexpr std::size_t CABECERA_WAV = 44;
 }  // namespace
 
 Motor::Motor(ContextoMotor contexto, PuertosMotor puertos, std::chrono::milliseconds espera)
-    : ctx_(std::move(contexto)), puertos_(std::move(puertos)), espera_(espera) {}
+    : ctx_(std::move(contexto)), puertos_(std::move(puertos)), espera_(espera) {
+    // A reply or a result ends the turn's wait for a key event, so that it does not sit out the rest of
+    // the 40 ms: the turn then goes on as after a wait that timed out.
+    const auto despertar = ctx_.eventos.despertador();
+    ctx_.resultados.al_recibir(despertar);
+    ctx_.rescates.al_recibir(despertar);
+    ctx_.respuestas_rescate.al_recibir(despertar);
+    ctx_.propuestas.al_recibir(despertar);
+    ctx_.respuestas_correccion.al_recibir(despertar);
+    ctx_.botones.al_recibir(despertar);
+}
 
 void Motor::registrar(const std::string& linea) {
     if (puertos_.registrar) puertos_.registrar(linea);

@@ -53,3 +53,25 @@ TEST(Canal, EmisorConvertidoCuentaComoEmisor) {
     numeros = Emisor<int>();
     EXPECT_TRUE(canal.receptor.sin_emisores());
 }
+
+TEST(Canal, UnEnvioAOtroCanalTerminaLaEsperaSinMensaje) {
+    auto teclas = crear_canal<int>();
+    auto resultados = crear_canal<std::string>();
+    resultados.receptor.al_recibir(teclas.receptor.despertador());
+    Emisor<int> convertido = resultados.emisor.convertido<int>([](int&& n) { return std::to_string(n); });
+    for (bool antes_de_esperar : {false, true}) {
+        std::thread hilo([&] { convertido.enviar(antes_de_esperar ? 1 : 2); });
+        if (antes_de_esperar) hilo.join();  // a wake that came first ends the next wait at once
+        auto r = teclas.receptor.esperar(std::chrono::hours(1));
+        EXPECT_FALSE(r.mensaje);
+        EXPECT_FALSE(r.desconectado);
+        if (!antes_de_esperar) hilo.join();
+        EXPECT_EQ(resultados.receptor.probar(), antes_de_esperar ? "1" : "2");
+    }
+    // The waker keeps the channel neither open nor alive.
+    auto despertar = teclas.receptor.despertador();
+    teclas.emisor = Emisor<int>();
+    EXPECT_TRUE(teclas.receptor.esperar(10s).desconectado);
+    teclas.receptor = Receptor<int>();
+    despertar();
+}

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
 
 #include "apoyo/motor/falsos_motor.hpp"
 
@@ -426,6 +429,48 @@ TEST(MotorArranque, SaludoYFinDelMotor) {
     EXPECT_FALSE(b.vivo);
     b.motor.reset();
     EXPECT_FALSE(b.escuchas.botones.enviar({E::Ok}));
+}
+
+// A message on any reply channel ends the turn's wait for a key event; that turn goes on as after a wait
+// that timed out (a Tic, which changes nothing), and the next one handles the message.
+TEST(MotorEspera, UnaRespuestaDespiertaElTurno) {
+    BancoMotor b(false, std::chrono::hours(1));
+    b.arrancar();
+    b.tecla(E::ComboAbajo);
+    b.reloj->ahora += 300;
+    b.tecla(E::ComboArriba);
+    b.diario.limpiar();
+    const std::vector<std::pair<std::function<void()>, Lineas>> envios = {
+        {[&] { b.responder(RespuestaDictado{"hola"}); },
+         {"pegar hola", "hilo verificacion hola", "sonido hecho",
+          "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja", "log [bandeja] refresco en 0 ms",
+          "estado listo"}},
+        {[&] { b.rescates.enviar("hola"); }, {"copiar hola", "sonido portapapeles", "rescate hola"}},
+        {[&] { b.escuchas.respuestas_rescate.enviar("cerrar"); }, {"rescate ocultar"}},
+        {[&] { b.propuestas.enviar({"hola", "ola"}); }, {"log [correccion] propuesta (4 -> 3 chars)", "correccion ola"}},
+        {[&] { b.escuchas.respuestas_correccion.enviar({"descartar", "ola"}); }, {"correccion ocultar", "sonido error"}},
+        {[&] { b.escuchas.botones.enviar({E::Ok}); }, {"log [atajo] 1300 Ok -> Nada"}},
+    };
+    for (const auto& [enviar, esperado] : envios) {
+        std::promise<void> hecho;
+        std::thread turno([&] {
+            b.turno();
+            hecho.set_value();
+        });
+        enviar();
+        const bool a_tiempo = hecho.get_future().wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        if (!a_tiempo) b.teclado.enviar({E::Escape, b.reloj->ahora});  // lets the turn go
+        turno.join();
+        ASSERT_TRUE(a_tiempo) << esperado[0];
+        b.teclado.enviar({E::Escape, b.reloj->ahora});  // the next turn handles the message, then this key
+        b.turno();
+        Lineas l = b.diario.lineas;
+        b.diario.limpiar();
+        Lineas todo = esperado;
+        todo.push_back("log [atajo] 1300 Escape -> Nada");
+        EXPECT_EQ(l, todo);
+        EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::Reposo);
+    }
 }
 
 TEST(MotorArranque, UnHiloQueNoSeCreaTerminaElMotor) {

@@ -141,7 +141,7 @@ void ReproductorFalso::reproducir(std::span<const std::uint8_t> wav) {
     diario.anotar("sonido ?");
 }
 
-BancoMotor::BancoMotor(bool saludar) {
+BancoMotor::BancoMotor(bool saludar, std::chrono::milliseconds espera) {
     auto g = std::make_unique<GrabadoraFalsa>(diario);
     grabadora = g.get();
     ContextoMotor ctx;
@@ -166,7 +166,7 @@ BancoMotor::BancoMotor(bool saludar) {
     p.webview = webview;
     p.reloj = reloj;
     p.registrar = [this](const std::string& l) { diario.anotar("log " + l); };
-    motor = std::make_unique<Motor>(std::move(ctx), std::move(p), std::chrono::milliseconds(0));
+    motor = std::make_unique<Motor>(std::move(ctx), std::move(p), espera);
 }
 
 void BancoMotor::arrancar() { motor->arrancar(); }

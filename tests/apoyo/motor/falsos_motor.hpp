@@ -158,10 +158,11 @@ public:
     int lecturas = 0;
 };
 
-// An engine on fakes and a fake clock, driven one turn at a time. Turns never wait.
+// An engine on fakes and a fake clock, driven one turn at a time. Turns never wait, unless `espera` says
+// how long a turn waits for a key event.
 class BancoMotor {
 public:
-    explicit BancoMotor(bool saludar = false);
+    explicit BancoMotor(bool saludar = false, std::chrono::milliseconds espera = std::chrono::milliseconds(0));
     void arrancar();
     // Sends a key event (stamped with the clock) and runs one turn.
     void tecla(EventoAtajo::Tipo tipo);
