@@ -52,6 +52,8 @@ public:
     GanchoTeclado(FuenteTeclado& fuente, Emisor<EventoAtajo> emisor) : fuente_(fuente), emisor_(std::move(emisor)) {}
     void al_tecla(const TransicionTecla& transicion) override;
     void al_revisar() override;
+    // Only a held combination is checked against the desktop's key state.
+    bool quiere_revision() override { return procesador_.combo_activo(); }
 
 private:
     void enviar(const std::optional<EventoAtajo>& evento);

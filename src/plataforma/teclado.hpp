@@ -20,8 +20,11 @@ class OyenteTeclado {
 public:
     virtual ~OyenteTeclado() = default;
     virtual void al_tecla(const TransicionTecla& transicion) = 0;
-    // Called every REVISION_MS or so while the source runs, for checks that do not wait for a key.
+    // Called every REVISION_MS or so while the source runs and `quiere_revision` says so, for checks
+    // that do not wait for a key.
     virtual void al_revisar() = 0;
+    // Whether `al_revisar` is wanted now; while it is not, the source sleeps until the next key.
+    virtual bool quiere_revision() { return true; }
 };
 
 class FuenteTeclado {

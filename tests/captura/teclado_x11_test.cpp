@@ -30,6 +30,7 @@ public:
         destino_.al_tecla(t);
     }
     void al_revisar() override { destino_.al_revisar(); }
+    bool quiere_revision() override { return destino_.quiere_revision(); }
     std::atomic<bool> perder{false};
 
 private:

@@ -6,7 +6,9 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
+#include <fcntl.h>
 #include <sys/select.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +24,14 @@ constexpr unsigned MODIFICADORES_IGNORADOS[] = {0, LockMask, Mod2Mask, LockMask 
 
 class FuenteTecladoX11 final : public FuenteTeclado {
 public:
-    ~FuenteTecladoX11() override { cerrar(); }
+    FuenteTecladoX11() {
+        if (pipe2(despertar_, O_CLOEXEC | O_NONBLOCK) != 0) despertar_[0] = despertar_[1] = -1;
+    }
+    ~FuenteTecladoX11() override {
+        cerrar();
+        for (int fd : despertar_)
+            if (fd >= 0) close(fd);
+    }
 
     Hecho ejecutar(OyenteTeclado& oyente) override {
         Hecho abierta = abrir();
@@ -33,6 +42,7 @@ public:
         const int fd = ConnectionNumber(pantalla_);
         using Reloj = std::chrono::steady_clock;
         auto proxima_revision = Reloj::now() + std::chrono::milliseconds(REVISION_MS);
+        bool revisando = false;
         while (!parar_.load()) {
             while (XPending(pantalla_)) {
                 XEvent e;
@@ -72,23 +82,42 @@ public:
                 }
             }
             const auto ahora = Reloj::now();
-            if (ahora >= proxima_revision) {
+            // At rest the thread sleeps until a key (or `detener`) comes: nothing to look at meanwhile.
+            const bool revisar = oyente.quiere_revision();
+            if (revisar && !revisando) proxima_revision = ahora + std::chrono::milliseconds(REVISION_MS);
+            revisando = revisar;
+            if (revisando && ahora >= proxima_revision) {
                 oyente.al_revisar();
                 proxima_revision = ahora + std::chrono::milliseconds(REVISION_MS);
             }
+            if (XPending(pantalla_)) continue;
             fd_set fs;
             FD_ZERO(&fs);
             FD_SET(fd, &fs);
+            if (despertar_[0] >= 0) FD_SET(despertar_[0], &fs);
             const auto resto = std::chrono::duration_cast<std::chrono::microseconds>(proxima_revision - Reloj::now());
             timeval espera{0, static_cast<suseconds_t>(std::max<long long>(0, std::min<long long>(resto.count(), 50000)))};
-            select(fd + 1, &fs, nullptr, nullptr, &espera);
+            // Without the wake-up pipe the stop is noticed within the 50 ms.
+            const bool sin_plazo = !revisando && despertar_[0] >= 0;
+            select(std::max(fd, despertar_[0]) + 1, &fs, nullptr, nullptr, sin_plazo ? nullptr : &espera);
+            if (despertar_[0] >= 0 && FD_ISSET(despertar_[0], &fs)) {
+                char basura[16];
+                while (read(despertar_[0], basura, sizeof basura) > 0) {
+                }
+            }
         }
         retener_d(false);
         cerrar();
         return {};
     }
 
-    void detener() override { parar_.store(true); }
+    void detener() override {
+        parar_.store(true);
+        if (despertar_[1] >= 0) {
+            const char c = 1;
+            [[maybe_unused]] auto n = write(despertar_[1], &c, 1);
+        }
+    }
 
     bool esta_abajo(Tecla tecla) override {
         if (!pantalla_) return false;
@@ -185,6 +214,7 @@ private:
     bool ultima_d_abajo_ = false;
     Time ultima_d_hora_ = 0;
     std::atomic<bool> parar_{false};
+    int despertar_[2] = {-1, -1};
 };
 
 }  // namespace
