@@ -9,6 +9,7 @@
 #include <cmath>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -16,6 +17,13 @@ constexpr const char* ESQUEMA = "sibra";
 constexpr const char* ORIGEN = "sibra://app";
 
 std::thread::id hilo_ui;
+
+// Views alive now, oldest first (UI thread only). A new view shares the web process of the oldest
+// one: one page process for every window instead of one each.
+std::vector<WebKitWebView*>& vistas_vivas() {
+    static auto* v = new std::vector<WebKitWebView*>();
+    return *v;
+}
 
 // The scheme is registered once per process on the default context; the provider can change
 // when a test builds a second host.
@@ -149,7 +157,12 @@ public:
         // Connected before registering; one manager per view tells which window sent a message.
         g_signal_connect(contenido, "script-message-with-reply-received::sibra", G_CALLBACK(al_mensaje_cb), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "sibra", nullptr);
-        vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contenido, nullptr));
+        if (vistas_vivas().empty())
+            vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contenido, nullptr));
+        else
+            vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contenido,
+                                                  "related-view", vistas_vivas().front(), nullptr));
+        vistas_vivas().push_back(vista_);
         g_object_unref(contenido);
         WebKitSettings* ajustes = webkit_web_view_get_settings(vista_);
         // Pages this small need no GPU; it saves about 35 MB per view.
@@ -179,6 +192,7 @@ public:
     }
 
     ~VentanaGtk() override {
+        std::erase(vistas_vivas(), vista_);
         g_signal_handlers_disconnect_by_data(gtk_widget_get_screen(ventana_), this);
         g_signal_handlers_disconnect_by_data(vista_, this);
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(vista_), this);
@@ -441,6 +455,8 @@ Resultado<std::unique_ptr<AnfitrionWeb>> crear_anfitrion_web() {
         if (!gtk_init_check(nullptr, nullptr)) return fallo("no se pudo abrir la pantalla");
         iniciado = true;
         hilo_ui = std::this_thread::get_id();
+        // The pages are the program's own and never navigate away: no back-forward or resource cache.
+        webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     }
     return std::unique_ptr<AnfitrionWeb>(std::make_unique<AnfitrionGtk>());
 }
