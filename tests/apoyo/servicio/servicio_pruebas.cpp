@@ -27,6 +27,8 @@ bool ServicioPruebas::arrancar() {
     if (p <= 0) return false;
     puerto_ = static_cast<std::uint16_t>(p);
     hilo_ = std::thread([this] { servidor_.listen_after_bind(); });
+    // stop() does nothing until the loop runs, and a parar() right after this would then wait forever.
+    for (int i = 0; i < 5000 && !servidor_.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return true;
 }
 
