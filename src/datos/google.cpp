@@ -181,7 +181,8 @@ Resultado<Tokens> obtener_tokens_google(Sesion& sesion, const std::string& base,
     // A value of this sign-in only, in the return path: a request without it is not the service's return.
     auto marca = e.cripto.aleatorio(16);
     if (!marca) return marca.fallo();
-    const std::string ruta = "/" + base64_url(*marca);
+    std::string ruta = "/";
+    ruta += base64_url(*marca);
 
     std::unique_ptr<EscuchaLocal> escucha;
     for (const std::uint16_t puerto : limites.puertos) {

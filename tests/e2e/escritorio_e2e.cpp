@@ -128,8 +128,10 @@ std::string ventanas_visibles(const std::string& titulo) {
 }
 
 bool ventana_visible(const std::string& titulo, int ancho, int alto) {
-    return (" " + ventanas_visibles(titulo)).find(" " + std::to_string(ancho) + "x" + std::to_string(alto) + " ") !=
-           std::string::npos;
+    std::string todas = " ", buscada = " ";
+    todas += ventanas_visibles(titulo);
+    buscada += std::to_string(ancho) + "x" + std::to_string(alto) + " ";
+    return todas.find(buscada) != std::string::npos;
 }
 
 std::string leer_portapapeles() { return ejecutar({"xclip", "-selection", "clipboard", "-o"}).texto; }
