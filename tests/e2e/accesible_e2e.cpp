@@ -387,7 +387,9 @@ std::string describir(const std::vector<Elemento>& elementos) {
 
 bool pulsar(const Elemento& el) {
     const int x = el.x + el.ancho / 2, y = el.y + el.alto / 2;
-    return ejecutar({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"}).codigo == 0;
+    // The server handles the motion before the press, both from one XTest client. (--sync would wait for a
+    // motion that never comes when the pointer is already there.)
+    return ejecutar({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"}).codigo == 0;
 }
 
 bool escribir(const std::string& texto) {

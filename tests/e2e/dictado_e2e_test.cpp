@@ -59,8 +59,12 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     const std::size_t desde = largo_bitacora();
 
     // Long enough to outlast the virtual microphone's late first data (up to about two seconds).
-    ASSERT_TRUE(dictar_sosteniendo("hola, esto es una prueba de dictado con una frase bastante larga para el micrófono"));
-    EXPECT_TRUE(isla_visible()) << "la ventana flotante no se mostró al escuchar";
+    // The floating window is looked for while the keys are held: a quick back end has it gone again
+    // soon after the release.
+    bool isla_al_escuchar = false;
+    ASSERT_TRUE(dictar_sosteniendo("hola, esto es una prueba de dictado con una frase bastante larga para el micrófono",
+                                   [&] { isla_al_escuchar = esperar_que(isla_visible, 5s); }));
+    EXPECT_TRUE(isla_al_escuchar) << "la ventana flotante no se mostró al escuchar";
 
     EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "Texto dictado de prueba"; }, 20s))
         << ventana_->contenido("entrada") << "\n" << bitacora().substr(desde);

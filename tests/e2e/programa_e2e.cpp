@@ -150,13 +150,14 @@ std::optional<std::size_t> EscenaPrograma::esperar_bitacora(const std::string& f
     return r;
 }
 
-bool EscenaPrograma::dictar_sosteniendo(const std::string& frase) {
+bool EscenaPrograma::dictar_sosteniendo(const std::string& frase, const std::function<void()>& mientras) {
     const auto wav = voz(frase);
     if (wav.empty()) return false;
     const std::size_t antes = largo_bitacora();
     if (!pulsar_teclas({"Control_L", "Alt_L"})) return false;
     // The recording has started once the engine says where it writes; the speech then goes in whole.
     const bool empezado = esperar_bitacora("-> Empezar(Sosteniendo)", antes, std::chrono::seconds(5)).has_value();
+    if (empezado && mientras) mientras();
     const bool hablado = empezado && reproducir_en_microfono(wav);
     const bool soltado = soltar_teclas({"Alt_L", "Control_L"});
     return empezado && hablado && soltado;

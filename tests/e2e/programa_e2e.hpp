@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -58,8 +59,9 @@ public:
                                                 std::chrono::milliseconds plazo = std::chrono::seconds(20)) const;
     std::size_t largo_bitacora() const { return bitacora().size(); }
 
-    // Holds left Ctrl + left Alt while `frase` is spoken into the microphone, then lets go.
-    bool dictar_sosteniendo(const std::string& frase);
+    // Holds left Ctrl + left Alt while `frase` is spoken into the microphone, then lets go; `mientras`
+    // runs once the recording has started, before the speech.
+    bool dictar_sosteniendo(const std::string& frase, const std::function<void()>& mientras = {});
     // Presses and releases at once (a tap), `veces` times in a row, from one XTest client so that
     // the taps stay short on a busy machine.
     bool tocar_combinacion(int veces = 1);
