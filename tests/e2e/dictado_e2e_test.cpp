@@ -41,14 +41,6 @@ bool principal_visible() {
 
 class Dictar : public ::testing::Test, public EscenaPrograma {};
 
-// Ends the test as skipped when the built program does not run yet.
-#define ARRANCAR_O_SALIR(...)                                                                 \
-    do {                                                                                      \
-        const std::string error_ = arrancar(__VA_ARGS__);                                     \
-        if (sin_programa_) GTEST_SKIP() << error_; \
-        ASSERT_EQ(error_, "");                                                                \
-    } while (0)
-
 TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     OpcionesPrograma o;
     o.palabras = {"Zaragozana"};

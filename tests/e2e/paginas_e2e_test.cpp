@@ -57,13 +57,6 @@ protected:
     }
 };
 
-#define ARRANCAR_O_SALIR(...)                          \
-    do {                                               \
-        const std::string error_ = arrancar(__VA_ARGS__); \
-        if (sin_programa_) GTEST_SKIP() << error_;     \
-        ASSERT_EQ(error_, "");                         \
-    } while (0)
-
 TEST_F(Dictar, ManosLibresTerminaConElBotonDeConfirmarDeLaIsla) {
     ARRANCAR_O_SALIR();
     dictado_.responder("terminado con el botón");

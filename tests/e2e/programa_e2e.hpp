@@ -75,3 +75,11 @@ public:
     double ms_hasta_motor_ = 0;  // from starting the program to its engine's first line
 };
 
+// For a test body in a fixture made of EscenaPrograma: starts the scene, or ends the test as skipped when
+// the built program does not run yet.
+#define ARRANCAR_O_SALIR(...)                              \
+    do {                                                   \
+        const std::string error_ = arrancar(__VA_ARGS__);  \
+        if (sin_programa_) GTEST_SKIP() << error_;         \
+        ASSERT_EQ(error_, "");                             \
+    } while (0)
