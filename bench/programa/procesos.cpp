@@ -72,6 +72,8 @@ ProcesoProc leer_proceso(int pid) {
         h.tid = std::stoi(t.path().filename().string());
         h.nombre = sin_salto(leer(t.path() / "comm"));
         h.ticks = ticks_de(leer(t.path() / "stat"));
+        std::istringstream schedstat(leer(t.path() / "schedstat"));
+        schedstat >> h.ns;
         const std::string estado = leer(t.path() / "status");
         h.cambios = valor_kb(estado, "voluntary_ctxt_switches:") + valor_kb(estado, "nonvoluntary_ctxt_switches:");
         p.hilos.push_back(std::move(h));

@@ -395,12 +395,17 @@ void reposo(Escena& escena, std::chrono::seconds duracion) {
     std::map<int, const ProcesoProc*> previo;
     for (const auto& p : antes) previo[p.pid] = &p;
 
-    std::printf("| %-22s | %7s | %9s | %9s |\n", "proceso", "pid", "% núcleo", "despert/s");
-    std::printf("|------------------------|---------|-----------|-----------|\n");
-    double total = 0;
+    // Two counts of CPU time: the kernel's ticks (utime + stime, ended threads included, but sampled at the
+    // tick, which over-charges threads woken by timers that fire on the tick) and the scheduler's exact
+    // run time of the threads alive at both ends.
+    std::printf("| %-22s | %7s | %12s | %12s | %9s |\n", "proceso", "pid", "% núcl ticks", "% núcl exact", "despert/s");
+    std::printf("|------------------------|---------|--------------|--------------|-----------|\n");
+    double total = 0, total_ns = 0;
     struct FilaHilo {
-        std::string proceso, hilo;
-        double cpu, despertares;
+        std::string proceso;
+        int tid;
+        std::string hilo;
+        double cpu, exacta, despertares;
     };
     std::vector<FilaHilo> hilos;
     for (const auto& p : despues) {
@@ -409,27 +414,32 @@ void reposo(Escena& escena, std::chrono::seconds duracion) {
         const double cpu = 100.0 * static_cast<double>(p.ticks - it->second->ticks) / tick / s;
         std::map<int, const HiloProc*> hilos_previos;
         for (const auto& h : it->second->hilos) hilos_previos[h.tid] = &h;
-        double despertares = 0;
+        double despertares = 0, exacta = 0;
         for (const auto& h : p.hilos) {
             auto ph = hilos_previos.find(h.tid);
             if (ph == hilos_previos.end()) continue;
             const double d = static_cast<double>(h.cambios - ph->second->cambios) / s;
             const double c = 100.0 * static_cast<double>(h.ticks - ph->second->ticks) / tick / s;
+            const double e = 100.0 * static_cast<double>(h.ns - ph->second->ns) / 1e9 / s;
             despertares += d;
-            if (d >= 1.0 || c > 0) hilos.push_back({p.nombre + " " + std::to_string(p.pid), h.nombre, c, d});
+            exacta += e;
+            if (d >= 0.5 || c > 0 || e >= 0.005) hilos.push_back({p.nombre, h.tid, h.nombre, c, e, d});
         }
         total += cpu;
-        std::printf("| %-22s | %7d | %9.2f | %9.1f |\n", p.nombre.c_str(), p.pid, cpu, despertares);
+        total_ns += exacta;
+        std::printf("| %-22s | %7d | %12.2f | %12.3f | %9.1f |\n", p.nombre.c_str(), p.pid, cpu, exacta, despertares);
     }
-    std::printf("| %-22s | %7s | %9.2f | %9s |\n", "total", "", total, "");
-    std::sort(hilos.begin(), hilos.end(),
-              [](const FilaHilo& a, const FilaHilo& b) { return a.despertares + 100 * a.cpu > b.despertares + 100 * b.cpu; });
-    std::printf("\n| %-26s | %-16s | %9s | %9s |\n", "hilos que despiertan", "hilo", "% núcleo", "despert/s");
-    std::printf("|----------------------------|------------------|-----------|-----------|\n");
+    std::printf("| %-22s | %7s | %12.2f | %12.3f | %9s |\n", "total", "", total, total_ns, "");
+    std::sort(hilos.begin(), hilos.end(), [](const FilaHilo& a, const FilaHilo& b) { return a.exacta > b.exacta; });
+    std::printf("\n| %-16s | %7s | %-16s | %12s | %12s | %9s |\n", "proceso", "hilo", "nombre", "% núcl ticks",
+                "% núcl exact", "despert/s");
+    std::printf("|------------------|---------|------------------|--------------|--------------|-----------|\n");
     for (std::size_t i = 0; i < std::min<std::size_t>(hilos.size(), 15); ++i)
-        std::printf("| %-26s | %-16s | %9.2f | %9.1f |\n", hilos[i].proceso.c_str(), hilos[i].hilo.c_str(), hilos[i].cpu,
-                    hilos[i].despertares);
-    std::printf("(%.1f s medidos; %% de un núcleo, de /proc/PID/stat en ticks de %.0f Hz)\n", s, tick);
+        std::printf("| %-16s | %7d | %-16s | %12.2f | %12.3f | %9.1f |\n", hilos[i].proceso.c_str(), hilos[i].tid,
+                    hilos[i].hilo.c_str(), hilos[i].cpu, hilos[i].exacta, hilos[i].despertares);
+    std::printf("(%.1f s medidos; %% de un núcleo: ticks de %.0f Hz de /proc/PID/stat, y el tiempo exacto de "
+                "/proc/PID/task/TID/schedstat)\n",
+                s, tick);
 }
 
 void memoria(Escena& escena, const char* cuando) {
