@@ -43,8 +43,15 @@ double percentil(std::vector<double> v, double p) {
     return v[std::min(i, v.size() - 1)];
 }
 
+// Padded to `ancho` characters (printf pads bytes, and "ó" takes two).
+std::string a_lo_ancho(const std::string& texto, std::size_t ancho) {
+    std::size_t caracteres = 0;
+    for (unsigned char c : texto) caracteres += (c & 0xC0) != 0x80;
+    return texto + std::string(ancho > caracteres ? ancho - caracteres : 0, ' ');
+}
+
 void fila_percentiles(const char* nombre, const std::vector<double>& v) {
-    std::printf("| %-34s | %4zu | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f |\n", nombre, v.size(), percentil(v, 0),
+    std::printf("| %s | %4zu | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f |\n", a_lo_ancho(nombre, 34).c_str(), v.size(), percentil(v, 0),
                 percentil(v, 0.5), percentil(v, 0.9), percentil(v, 0.99), percentil(v, 1));
 }
 
@@ -303,7 +310,7 @@ void tabla_arranque(const Arranque& a) {
 }
 
 struct Dictados {
-    std::vector<double> soltar_texto, soltar_servidor, servidor_texto, pulsar_microfono;
+    std::vector<double> soltar_texto, soltar_servidor, servidor_texto, campo_libre, pulsar_microfono;
     int perdidos = 0, sin_rampa = 0;
     long long tiradas = 0;  // 1 ms pieces the microphone dropped (nobody read them in time)
 };
@@ -336,8 +343,14 @@ Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas) {
             if (escena.ventana().contenido("entrada") != antes) campo = Reloj::now();
             std::this_thread::sleep_for(200us);
         }
-        // The next dictation starts from rest: the history row and the tray are done.
-        escena.esperar_bitacora("[bandeja] refresco en", desde, 10s);
+        // The next dictation starts from rest: the history row and the tray are done, and the engine
+        // takes keys again.
+        std::optional<Reloj::time_point> libre;
+        for (const auto fin = suelta + 10s; Reloj::now() < fin && !libre;) {
+            if (escena.bitacora().find("[bandeja] refresco en", desde) != std::string::npos) libre = Reloj::now();
+            else std::this_thread::sleep_for(1ms);
+        }
+        if (libre && campo) r.campo_libre.push_back(ms_entre(*campo, *libre));
         if (!campo) {
             ++r.perdidos;
             continue;
@@ -364,6 +377,7 @@ void tabla_dictados(const Dictados& d, int vueltas) {
     fila_percentiles("soltar -> texto en el campo", d.soltar_texto);
     fila_percentiles("  soltar -> petición en el servicio", d.soltar_servidor);
     fila_percentiles("  petición -> texto en el campo", d.servidor_texto);
+    fila_percentiles("texto en el campo -> motor libre", d.campo_libre);
     fila_percentiles("pulsar -> micrófono grabando", d.pulsar_microfono);
     std::printf("(%d dictados, %d sin texto en el campo, %d grabaciones sin la rampa del micrófono; el micrófono "
                 "tiró %lld ms de sonido que nadie leyó a tiempo)\n",

@@ -22,9 +22,10 @@ public:
     // not let us see it.
     virtual std::uint64_t entregas() = 0;
 
-    // Waits `minimo_ms`, and then, where the system lets us see it, until another program has taken
-    // our text more than `desde` times, `maximo_ms` at the most in all. Used between a synthetic
-    // paste and putting the displaced text back, so that the target never receives the old text.
+    // Where the system lets us see it, waits until another program has taken our text more than
+    // `desde` times (and a short grace after), `maximo_ms` at the most in all; elsewhere it waits
+    // `minimo_ms`. Used between a synthetic paste and putting the displaced text back, so that the
+    // target never receives the old text.
     virtual void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) = 0;
 
     // The text the user has selected, where the system keeps a selection of its own apart from the

@@ -25,6 +25,9 @@ using namespace std::chrono_literals;
 
 // How long a read waits for the program that holds the selection.
 constexpr auto PLAZO_LECTURA = 800ms;
+// After the target has taken a pasted text, how long it may take to ask again (some ask for more than
+// one text form) before the displaced text goes back.
+constexpr auto GRACIA_ENTREGA = 25ms;
 
 struct Peticion {
     enum class Tipo { Escribir, Leer } tipo;
@@ -99,13 +102,27 @@ public:
         return entregas_;
     }
 
+    // X11 shows when the target takes the text, so the wait ends then instead of after `minimo_ms`:
+    // only a short grace follows, for a target that asks twice. Once another program owns the
+    // clipboard (a clipboard manager), nobody takes our text any more and the target gets the usual
+    // time to paste from it.
     void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) override {
-        auto inicio = Reloj::now();
-        std::this_thread::sleep_for(std::chrono::milliseconds(minimo_ms));
+        const auto inicio = Reloj::now();
+        const auto fin = inicio + std::chrono::milliseconds(std::max(minimo_ms, maximo_ms));
         std::unique_lock<std::mutex> g(m_);
-        // Once another program owns the clipboard, nobody takes our text any more.
-        cv_.wait_until(g, inicio + std::chrono::milliseconds(std::max(minimo_ms, maximo_ms)),
-                       [&] { return entregas_ > desde || !propio_ || parar_; });
+        const bool algo = cv_.wait_until(g, fin, [&] { return entregas_ > desde || !propio_ || parar_; });
+        if (parar_) return;
+        if (entregas_ <= desde) {
+            if (algo) cv_.wait_until(g, inicio + std::chrono::milliseconds(minimo_ms), [&] { return parar_; });
+            return;
+        }
+        for (std::uint64_t vistas = entregas_;;) {
+            const auto hasta = std::min(fin, Reloj::now() + GRACIA_ENTREGA);
+            if (!cv_.wait_until(g, hasta, [&] { return entregas_ > vistas || !propio_ || parar_; }) || !propio_ ||
+                parar_)
+                return;
+            vistas = entregas_;
+        }
     }
 
 private:
