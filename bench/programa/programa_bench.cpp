@@ -6,7 +6,7 @@
 //   CPU at rest over 60 s with every window hidden, per process and per busy thread;
 //   memory (PSS and RSS) of the program and of each web process it started.
 // Each part prints a table with the machine's load.
-//   scripts/sesion-pruebas bench_programa [arranque] [dictados] [reposo] [memoria]   (all when none)
+//   scripts/sesion-pruebas bench_programa [arranque] [dictados[=N]] [reposo] [memoria]   (all when none)
 #include "e2e/programa_e2e.hpp"
 #include "programa/procesos.hpp"
 
@@ -458,16 +458,21 @@ void reposo(Escena& escena, std::chrono::seconds duracion) {
 
 void memoria(Escena& escena, const char* cuando) {
     titulo((std::string("Memoria ") + cuando).c_str());
-    std::printf("| %-22s | %7s | %9s | %9s |\n", "proceso", "pid", "PSS MB", "RSS MB");
-    std::printf("|------------------------|---------|-----------|-----------|\n");
-    long long pss = 0, rss = 0;
+    // PSS shares each page among the processes that map it, other programs on the machine included (a
+    // WebKit test of someone else lowers ours): USS, the private pages, does not move with them.
+    std::printf("| %-22s | %7s | %9s | %9s | %9s |\n", "proceso", "pid", "PSS MB", "USS MB", "RSS MB");
+    std::printf("|------------------------|---------|-----------|-----------|-----------|\n");
+    long long pss = 0, rss = 0, uss = 0;
     const auto procesos = leer_familia(escena.pid());
     for (const auto& p : procesos) {
         pss += p.pss_kb;
         rss += p.rss_kb;
-        std::printf("| %-22s | %7d | %9.1f | %9.1f |\n", p.nombre.c_str(), p.pid, p.pss_kb / 1024.0, p.rss_kb / 1024.0);
+        uss += p.uss_kb;
+        std::printf("| %-22s | %7d | %9.1f | %9.1f | %9.1f |\n", p.nombre.c_str(), p.pid, p.pss_kb / 1024.0,
+                    p.uss_kb / 1024.0, p.rss_kb / 1024.0);
     }
-    std::printf("| %-22s | %7zu | %9.1f | %9.1f |\n", "suma", procesos.size(), pss / 1024.0, rss / 1024.0);
+    std::printf("| %-22s | %7zu | %9.1f | %9.1f | %9.1f |\n", "suma", procesos.size(), pss / 1024.0, uss / 1024.0,
+                rss / 1024.0);
 }
 
 bool pedido(const std::set<std::string>& partes, const char* parte) { return partes.empty() || partes.count(parte); }
@@ -476,8 +481,16 @@ bool pedido(const std::set<std::string>& partes, const char* parte) { return par
 
 int main(int argc, char** argv) {
     std::set<std::string> partes;
-    for (int i = 1; i < argc; ++i)
-        if (argv[i][0] != '-') partes.insert(argv[i]);  // --benchmark_... of scripts/bench are not ours
+    int vueltas_pedidas = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("dictados=", 0) == 0) {
+            vueltas_pedidas = std::atoi(a.c_str() + 9);
+            partes.insert("dictados");
+        } else if (a[0] != '-') {
+            partes.insert(a);  // --benchmark_... of scripts/bench are not ours
+        }
+    }
     const char* fifo = std::getenv("MIC_FIFO");
     if (!fifo || !std::getenv("DISPLAY")) {
         std::fprintf(stderr, "run inside scripts/sesion-pruebas\n");
@@ -503,7 +516,7 @@ int main(int argc, char** argv) {
         memoria(*escena, "tras arrancar (5 s después)");
     }
     if (pedido(partes, "dictados")) {
-        const int vueltas = 50;
+        const int vueltas = vueltas_pedidas > 0 ? vueltas_pedidas : 50;
         tabla_dictados(dictar(*escena, microfono, vueltas), vueltas);
     }
     if (pedido(partes, "reposo")) reposo(*escena, 60s);
