@@ -112,7 +112,14 @@ bool poner_portapapeles(const std::string& texto) {
 }
 
 std::string ventanas_visibles(const std::string& titulo) {
-    const std::string ids = ejecutar({"xdotool", "search", "--onlyvisible", "--name", "^" + titulo + "$"}).texto;
+    // xdotool dies of an X error when a window (xclip's, once it loses the clipboard) goes away while it
+    // walks the tree: that answer is asked again.
+    std::string ids;
+    for (int intento = 0; intento < 5; ++intento) {
+        ids = ejecutar({"sh", "-c", "xdotool search --onlyvisible --name \"$0\" 2>&1", "^" + titulo + "$"}).texto;
+        if (ids.find("X Error") == std::string::npos) break;
+        ids.clear();
+    }
     std::string medidas;
     std::size_t p = 0;
     while (p < ids.size()) {
