@@ -66,7 +66,7 @@ ProcesoProc leer_proceso(int pid) {
     const std::string rollup = leer(base / "smaps_rollup");
     p.pss_kb = valor_kb(rollup, "Pss:");
     p.rss_kb = valor_kb(rollup, "Rss:");
-    p.uss_kb = valor_kb(rollup, "Private_Clean:") + valor_kb(rollup, "Private_Dirty:");
+    p.anon_kb = valor_kb(rollup, "Anonymous:");
     std::error_code e;
     for (const auto& t : std::filesystem::directory_iterator(base / "task", e)) {
         HiloProc h;

@@ -19,7 +19,7 @@ struct ProcesoProc {
     std::string nombre;  // comm
     long long ticks = 0;  // every thread's, the ended ones' too
     long long pss_kb = 0, rss_kb = 0;
-    long long uss_kb = 0;  // private pages only: unlike PSS, not lowered by other programs mapping the same files
+    long long anon_kb = 0;  // anonymous pages (heaps, stacks): unlike PSS, not lowered by other programs mapping the same files
     std::vector<HiloProc> hilos;
 };
 

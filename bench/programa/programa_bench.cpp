@@ -459,19 +459,20 @@ void reposo(Escena& escena, std::chrono::seconds duracion) {
 void memoria(Escena& escena, const char* cuando) {
     titulo((std::string("Memoria ") + cuando).c_str());
     // PSS shares each page among the processes that map it, other programs on the machine included (a
-    // WebKit test of someone else lowers ours): USS, the private pages, does not move with them.
-    std::printf("| %-22s | %7s | %9s | %9s | %9s |\n", "proceso", "pid", "PSS MB", "USS MB", "RSS MB");
+    // WebKit test of someone else lowers ours, and so would it the private count): the anonymous
+    // pages (heaps, stacks) do not move with them.
+    std::printf("| %-22s | %7s | %9s | %9s | %9s |\n", "proceso", "pid", "PSS MB", "anon MB", "RSS MB");
     std::printf("|------------------------|---------|-----------|-----------|-----------|\n");
-    long long pss = 0, rss = 0, uss = 0;
+    long long pss = 0, rss = 0, anon = 0;
     const auto procesos = leer_familia(escena.pid());
     for (const auto& p : procesos) {
         pss += p.pss_kb;
         rss += p.rss_kb;
-        uss += p.uss_kb;
+        anon += p.anon_kb;
         std::printf("| %-22s | %7d | %9.1f | %9.1f | %9.1f |\n", p.nombre.c_str(), p.pid, p.pss_kb / 1024.0,
-                    p.uss_kb / 1024.0, p.rss_kb / 1024.0);
+                    p.anon_kb / 1024.0, p.rss_kb / 1024.0);
     }
-    std::printf("| %-22s | %7zu | %9.1f | %9.1f | %9.1f |\n", "suma", procesos.size(), pss / 1024.0, uss / 1024.0,
+    std::printf("| %-22s | %7zu | %9.1f | %9.1f | %9.1f |\n", "suma", procesos.size(), pss / 1024.0, anon / 1024.0,
                 rss / 1024.0);
 }
 
