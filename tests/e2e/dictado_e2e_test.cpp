@@ -196,13 +196,8 @@ TEST_F(Dictar, UnaPalabraCorregidaAManoSeOfreceParaElDiccionario) {
     OpcionesPrograma o;
     o.ajustes = R"({"proponer_palabras": true})";
     ARRANCAR_O_SALIR(o);
-    dictado_.responder("quedamos en Zaragosa mañana");
     const std::size_t desde = largo_bitacora();
-    ASSERT_TRUE(dictar_sosteniendo("quedamos en Zaragoza mañana"));
-    ASSERT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "quedamos en Zaragosa mañana"; }, 20s))
-        << bitacora().substr(desde);
-    // The user mends the word by hand and leaves the field alone.
-    ASSERT_TRUE(ventana_->orden("texto entrada quedamos en Zaragoza mañana"));
+    ASSERT_EQ(dictar_y_corregir_a_mano(), "");
     EXPECT_TRUE(esperar_bitacora("[correccion] propuesta (8 -> 8 chars)", desde)) << bitacora().substr(desde);
     EXPECT_TRUE(esperar_que([] { return ventana_visible("Sibra", 400, 110); }, 5s))
         << "no se mostró la ventana de corrección";

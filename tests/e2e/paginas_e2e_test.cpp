@@ -80,12 +80,8 @@ TEST_F(Dictar, LaPalabraCorregidaSeGuardaConElBotonDeLaVentanaDeCorreccion) {
     OpcionesPrograma o;
     o.ajustes = R"({"proponer_palabras": true})";
     ARRANCAR_O_SALIR(o);
-    dictado_.responder("quedamos en Zaragosa mañana");
     const std::size_t desde = largo_bitacora();
-    ASSERT_TRUE(dictar_sosteniendo("quedamos en Zaragoza mañana"));
-    ASSERT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "quedamos en Zaragosa mañana"; }, 20s))
-        << bitacora().substr(desde);
-    ASSERT_TRUE(ventana_->orden("texto entrada quedamos en Zaragoza mañana"));
+    ASSERT_EQ(dictar_y_corregir_a_mano(), "");
     ASSERT_TRUE(esperar_bitacora("[correccion] propuesta", desde)) << bitacora().substr(desde);
 
     // The card offers the word for five seconds.

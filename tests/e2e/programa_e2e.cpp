@@ -150,6 +150,17 @@ std::optional<std::size_t> EscenaPrograma::esperar_bitacora(const std::string& f
     return r;
 }
 
+std::string EscenaPrograma::dictar_y_corregir_a_mano() {
+    dictado_.responder("quedamos en Zaragosa mañana");
+    const std::size_t desde = largo_bitacora();
+    if (!dictar_sosteniendo("quedamos en Zaragoza mañana")) return "no se pudo dictar";
+    if (!ventana_->esperar("entrada", [](const std::string& t) { return t == "quedamos en Zaragosa mañana"; },
+                           std::chrono::seconds(20)))
+        return "el texto no llegó al campo:\n" + bitacora().substr(desde);
+    if (!ventana_->orden("texto entrada quedamos en Zaragoza mañana")) return "la ventana de prueba no cambió el texto";
+    return "";
+}
+
 bool EscenaPrograma::dictar_sosteniendo(const std::string& frase, const std::function<void()>& mientras) {
     const auto wav = voz(frase);
     if (wav.empty()) return false;

@@ -62,6 +62,9 @@ public:
     // Holds left Ctrl + left Alt while `frase` is spoken into the microphone, then lets go; `mientras`
     // runs once the recording has started, before the speech.
     bool dictar_sosteniendo(const std::string& frase, const std::function<void()>& mientras = {});
+    // Dictates a sentence that comes back with "Zaragosa" and mends the word by hand to "Zaragoza", then
+    // leaves the field alone: what the correction watcher should offer. Empty, or what went wrong.
+    std::string dictar_y_corregir_a_mano();
     // Presses and releases at once (a tap), `veces` times in a row, from one XTest client so that
     // the taps stay short on a busy machine.
     bool tocar_combinacion(int veces = 1);
