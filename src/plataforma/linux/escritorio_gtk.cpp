@@ -98,6 +98,16 @@ private:
     bool contestada_ = false;
 };
 
+// A task posted to the GTK thread runs once; what it throws stops there, not in the main loop.
+gboolean correr_tarea(gpointer p) {
+    try {
+        (*static_cast<std::function<void()>*>(p))();
+    } catch (...) {
+    }
+    return G_SOURCE_REMOVE;
+}
+void borrar_tarea(gpointer p) { delete static_cast<std::function<void()>*>(p); }
+
 class VentanaGtk final : public VentanaNativa {
 public:
     VentanaGtk(const OpcionesVentana& o, ReceptorVentana& receptor) : receptor_(receptor), direccion_(o.direccion) {
@@ -396,31 +406,12 @@ public:
     }
 
     void publicar(std::function<void()> tarea) override {
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer p) -> gboolean {
-                try {
-                    (*static_cast<std::function<void()>*>(p))();
-                } catch (...) {
-                }
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(tarea)),
-            [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+        g_idle_add_full(G_PRIORITY_DEFAULT, correr_tarea, new std::function<void()>(std::move(tarea)), borrar_tarea);
     }
 
     void publicar_tras(int ms, std::function<void()> tarea) override {
-        g_timeout_add_full(
-            G_PRIORITY_DEFAULT, static_cast<guint>(ms < 0 ? 0 : ms),
-            [](gpointer p) -> gboolean {
-                try {
-                    (*static_cast<std::function<void()>*>(p))();
-                } catch (...) {
-                }
-                return G_SOURCE_REMOVE;
-            },
-            new std::function<void()>(std::move(tarea)),
-            [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms < 0 ? 0 : ms), correr_tarea,
+                           new std::function<void()>(std::move(tarea)), borrar_tarea);
     }
 
     bool en_hilo_ui() const override { return std::this_thread::get_id() == hilo_ui; }
