@@ -4,12 +4,11 @@
 //   bench_latencia_captura [vueltas]
 // Run inside scripts/sesion-pruebas. Two sources: the unclocked pipe microphone fed continuously (what
 // the program itself costs) and the null-sink monitor (whose first data the virtual device delays).
+#include "captura/teclas_bench.hpp"
 #include "motor/contexto.hpp"
 #include "motor/grabacion.hpp"
-#include "motor/hook.hpp"
 #include "plataforma/linux/audio_pulse.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
-#include "plataforma/linux/teclado_x11.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -107,19 +106,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run inside scripts/sesion-pruebas\n");
         return 1;
     }
-    auto fuente = crear_fuente_teclado_x11();
-    auto receptor = iniciar_teclado(*fuente);
-    if (!receptor) return 1;
-    Receptor<EventoAtajo> eventos = std::move(receptor.valor());
-    // Wait until the key source runs: an Esc comes back.
-    const KeyCode esc = XKeysymToKeycode(d, XK_Escape);
-    for (bool listo = false; !listo;) {
-        XTestFakeKeyEvent(d, esc, True, 0);
-        XTestFakeKeyEvent(d, esc, False, 0);
-        XFlush(d);
-        auto r = eventos.esperar(std::chrono::milliseconds(100));
-        listo = r.mensaje && r.mensaje->tipo == EventoAtajo::Escape;
-    }
+    auto teclas = arrancar_teclas(d);
+    if (!teclas) return 1;
+    Receptor<EventoAtajo>& eventos = teclas->eventos;
 
     std::printf("pulsación -> primera muestra guardada\n");
     const pid_t alimentador = lanzar(std::string("exec cat /dev/zero > '") + fifo + "'");

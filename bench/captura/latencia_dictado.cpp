@@ -4,11 +4,10 @@
 // 127.0.0.1 that notes when the first byte arrives. Goal: under 30 ms.
 //   bench_latencia_dictado [vueltas]
 // Run inside scripts/sesion-pruebas.
+#include "captura/teclas_bench.hpp"
 #include "motor/dictado.hpp"
 #include "motor/grabacion.hpp"
-#include "motor/hook.hpp"
 #include "plataforma/http.hpp"
-#include "plataforma/linux/teclado_x11.hpp"
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -104,19 +103,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run inside scripts/sesion-pruebas\n");
         return 1;
     }
-    auto fuente = crear_fuente_teclado_x11();
-    auto receptor = iniciar_teclado(*fuente);
-    if (!receptor) return 1;
-    Receptor<EventoAtajo> eventos = std::move(receptor.valor());
-    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L),
-                  esc = XKeysymToKeycode(d, XK_Escape);
-    for (bool listo = false; !listo;) {
-        XTestFakeKeyEvent(d, esc, True, 0);
-        XTestFakeKeyEvent(d, esc, False, 0);
-        XFlush(d);
-        auto r = eventos.esperar(std::chrono::milliseconds(100));
-        listo = r.mensaje && r.mensaje->tipo == EventoAtajo::Escape;
-    }
+    auto teclas = arrancar_teclas(d);
+    if (!teclas) return 1;
+    Receptor<EventoAtajo>& eventos = teclas->eventos;
+    const KeyCode ctrl = XKeysymToKeycode(d, XK_Control_L), alt = XKeysymToKeycode(d, XK_Alt_L);
     while (eventos.esperar(std::chrono::milliseconds(300)).mensaje) {
     }
 
