@@ -97,9 +97,7 @@ TEST_F(Dictar, ConDosToquesSeDictaManosLibresHastaLaTerceraPulsacion) {
     ARRANCAR_O_SALIR();
     dictado_.responder("manos libres");
     const std::size_t desde = largo_bitacora();
-    ASSERT_TRUE(tocar_combinacion(2));
-    ASSERT_TRUE(esperar_bitacora("-> Fijar", desde, 5s)) << bitacora().substr(desde);
-    ASSERT_TRUE(reproducir_en_microfono(voz("sin manos")));
+    ASSERT_EQ(manos_libres_diciendo("sin manos"), "");
     EXPECT_TRUE(dictado_.recibidos().empty()) << "terminó antes de la tercera pulsación";
 
     ASSERT_TRUE(tocar_combinacion());

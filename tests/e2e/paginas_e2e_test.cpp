@@ -61,9 +61,7 @@ TEST_F(Dictar, ManosLibresTerminaConElBotonDeConfirmarDeLaIsla) {
     ARRANCAR_O_SALIR();
     dictado_.responder("terminado con el botón");
     const std::size_t desde = largo_bitacora();
-    ASSERT_TRUE(tocar_combinacion(2));
-    ASSERT_TRUE(esperar_bitacora("-> Fijar", desde, 5s)) << bitacora().substr(desde);
-    ASSERT_TRUE(reproducir_en_microfono(voz("sin manos y con el ratón")));
+    ASSERT_EQ(manos_libres_diciendo("sin manos y con el ratón"), "");
 
     const auto confirmar = esperar_elemento(pid(), rol_y_nombre("push button", "✓"));
     ASSERT_TRUE(confirmar) << "la isla no muestra el botón de confirmar:\n" << arbol();

@@ -174,6 +174,15 @@ bool EscenaPrograma::dictar_sosteniendo(const std::string& frase, const std::fun
     return empezado && hablado && soltado;
 }
 
+std::string EscenaPrograma::manos_libres_diciendo(const std::string& frase) {
+    const std::size_t desde = largo_bitacora();
+    if (!tocar_combinacion(2)) return "xdotool";
+    if (!esperar_bitacora("-> Fijar", desde, std::chrono::seconds(5)))
+        return "no pasó a manos libres:\n" + bitacora().substr(desde);
+    if (!reproducir_en_microfono(voz(frase))) return "no se pudo hablar al micrófono";
+    return "";
+}
+
 bool EscenaPrograma::tocar_combinacion(int veces) {
     std::vector<std::string> argv = {"xdotool"};
     for (int i = 0; i < veces; ++i)

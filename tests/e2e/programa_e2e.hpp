@@ -68,6 +68,8 @@ public:
     // Presses and releases at once (a tap), `veces` times in a row, from one XTest client so that
     // the taps stay short on a busy machine.
     bool tocar_combinacion(int veces = 1);
+    // Double tap into hands-free, then `frase` spoken into the microphone. Empty, or what went wrong.
+    std::string manos_libres_diciendo(const std::string& frase);
 
     ServicioPruebas servicio_;
     FuncionDictado dictado_{servicio_};
