@@ -31,6 +31,13 @@ test('la construcción deja exactamente las once entradas', () => {
   }
 })
 
+test('el guion compartido ofrece todas sus operaciones, también las que ninguna página usa', () => {
+  const guion = archivos(join(DIST, 'assets')).find((r) => r.startsWith('/assets/event-'))
+  const texto = readFileSync(join(DIST, guion), 'utf8')
+  const exportados = /export\s*\{([^}]*)\}/.exec(texto)[1].split(',').map((e) => e.trim().split(/\s+as\s+/).pop())
+  for (const f of ['invoke', 'emit', 'emitTo', 'listen', 'once', 'ventana', 'hayVentana', 'escapar']) expect(exportados).toContain(f)
+})
+
 test('las fuentes son las TrueType pedidas', () => {
   for (const [archivo, familia] of [['space_grotesk_bold.ttf', 'Space Grotesk'], ['jetbrains_mono_regular.ttf', 'JetBrains Mono']]) {
     const datos = readFileSync(join(DIST, 'fonts', archivo))
