@@ -1,0 +1,174 @@
+#include "plataforma/http.hpp"
+
+#include "plataforma/windows/detalle/multipart.hpp"
+#include "plataforma/windows/detalle/texto_ancho.hpp"
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <winhttp.h>
+
+#include <optional>
+
+namespace {
+
+using Reloj = std::chrono::steady_clock;
+
+struct CerrarInternet {
+    void operator()(void* h) const { WinHttpCloseHandle(h); }
+};
+using Asa = std::unique_ptr<void, CerrarInternet>;
+
+Fallo fallo_winhttp(DWORD codigo) { return fallo(detalle::texto_error_windows(codigo, L"winhttp.dll")); }
+
+Fallo tiempo_agotado() { return fallo_winhttp(ERROR_WINHTTP_TIMEOUT); }
+
+// WinHTTP's time-outs bound each step, not the request: before every blocking call they are set to
+// what is left of the total, so a server that answers slowly, or byte by byte, still ends on time.
+bool acotar(HINTERNET peticion, Reloj::time_point hasta) {
+    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - Reloj::now()).count();
+    if (resta <= 0) return false;  // 0 would mean no time-out at all
+    const int ms = resta > 0x7fffffff ? 0x7fffffff : static_cast<int>(resta);
+    if (!WinHttpSetTimeouts(peticion, ms, ms, ms, ms)) return false;
+    DWORD espera = static_cast<DWORD>(ms);
+    WinHttpSetOption(peticion, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &espera, sizeof espera);
+    return true;
+}
+
+bool tiene_salto(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// A boundary that occurs in no part.
+Resultado<std::string> frontera_para(const std::vector<ParteFormulario>& partes) {
+    for (;;) {
+        unsigned char azar[16];
+        if (BCryptGenRandom(nullptr, azar, sizeof azar, BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0)
+            return fallo("no se pudieron obtener bytes aleatorios");
+        std::string f = "----------------SibraFrontera";
+        for (const unsigned char b : azar) {
+            f += "0123456789abcdef"[b >> 4];
+            f += "0123456789abcdef"[b & 15];
+        }
+        bool libre = true;
+        for (const auto& p : partes) libre = libre && p.contenido.find(f) == std::string::npos;
+        if (libre) return f;
+    }
+}
+
+std::optional<std::uint64_t> largo_anunciado(HINTERNET peticion) {
+    wchar_t texto[32];
+    DWORD tam = sizeof texto;
+    if (!WinHttpQueryHeaders(peticion, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, texto, &tam,
+                             WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    std::uint64_t n = 0;
+    for (const wchar_t* c = texto; *c; ++c) {
+        if (*c < L'0' || *c > L'9') return std::nullopt;
+        if (n > (UINT64_MAX - 9) / 10) return UINT64_MAX;
+        n = n * 10 + static_cast<std::uint64_t>(*c - L'0');
+    }
+    return n;
+}
+
+class ClienteWinhttp final : public ClienteHttp {
+public:
+    ClienteWinhttp(Asa sesion, std::chrono::milliseconds limite) : sesion_(std::move(sesion)), limite_(limite) {}
+
+    Resultado<RespuestaHttp> enviar(const PeticionHttp& p) override {
+        const auto hasta = Reloj::now() + limite_;
+        const std::wstring url = detalle::a_ancho(p.url);
+        URL_COMPONENTS partes{};
+        partes.dwStructSize = sizeof partes;
+        partes.dwHostNameLength = partes.dwUrlPathLength = partes.dwExtraInfoLength = static_cast<DWORD>(-1);
+        if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &partes) || partes.dwHostNameLength == 0 ||
+            (partes.nScheme != INTERNET_SCHEME_HTTP && partes.nScheme != INTERNET_SCHEME_HTTPS))
+            return fallo("dirección no válida: " + p.url);
+        const std::wstring anfitrion(partes.lpszHostName, partes.dwHostNameLength);
+        std::wstring ruta(partes.lpszUrlPath, partes.dwUrlPathLength);
+        ruta.append(partes.lpszExtraInfo, partes.dwExtraInfoLength);
+        if (ruta.empty()) ruta = L"/";
+
+        std::wstring cabeceras;
+        for (const auto& [nombre, valor] : p.cabeceras) {
+            if (tiene_salto(nombre) || tiene_salto(valor)) return fallo("cabecera no válida: " + nombre);
+            cabeceras += detalle::a_ancho(nombre + ": " + valor) + L"\r\n";
+        }
+        std::string cuerpo;
+        const std::string* enviado = &p.cuerpo;
+        if (!p.partes.empty()) {
+            auto frontera = frontera_para(p.partes);
+            if (!frontera) return frontera.fallo();
+            cuerpo = detalle::cuerpo_multipart(p.partes, *frontera);
+            enviado = &cuerpo;
+            cabeceras += detalle::a_ancho("Content-Type: multipart/form-data; boundary=" + *frontera) + L"\r\n";
+        } else if (!p.tipo_cuerpo.empty()) {
+            if (tiene_salto(p.tipo_cuerpo)) return fallo("cabecera no válida: Content-Type");
+            cabeceras += detalle::a_ancho("Content-Type: " + p.tipo_cuerpo) + L"\r\n";
+        }
+        if (enviado->size() > 0xffffffffu) return fallo("el cuerpo de la petición es demasiado grande");
+
+        Asa conexion(WinHttpConnect(sesion_.get(), anfitrion.c_str(), partes.nPort, 0));
+        if (!conexion) return fallo_winhttp(GetLastError());
+        const std::wstring metodo = detalle::a_ancho(p.metodo);
+        Asa peticion(WinHttpOpenRequest(conexion.get(), metodo.c_str(), ruta.c_str(), nullptr, WINHTTP_NO_REFERER,
+                                        WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                        partes.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0));
+        if (!peticion) return fallo_winhttp(GetLastError());
+        // Like the other platform's client: redirects are answers, not followed; compressed replies are
+        // taken and decoded (the option is missing before Windows 8.1, and then nothing is asked).
+        DWORD nunca = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
+        WinHttpSetOption(peticion.get(), WINHTTP_OPTION_REDIRECT_POLICY, &nunca, sizeof nunca);
+        DWORD descomprimir = WINHTTP_DECOMPRESSION_FLAG_ALL;
+        WinHttpSetOption(peticion.get(), WINHTTP_OPTION_DECOMPRESSION, &descomprimir, sizeof descomprimir);
+
+        if (!acotar(peticion.get(), hasta)) return tiempo_agotado();
+        const DWORD largo = static_cast<DWORD>(enviado->size());
+        void* datos = largo ? const_cast<char*>(enviado->data()) : WINHTTP_NO_REQUEST_DATA;
+        if (!WinHttpSendRequest(peticion.get(), cabeceras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : cabeceras.c_str(),
+                                static_cast<DWORD>(cabeceras.size()), datos, largo, largo, 0))
+            return fallo_winhttp(GetLastError());
+        if (!acotar(peticion.get(), hasta)) return tiempo_agotado();
+        if (!WinHttpReceiveResponse(peticion.get(), nullptr)) return fallo_winhttp(GetLastError());
+
+        DWORD estado = 0, tam = sizeof estado;
+        if (!WinHttpQueryHeaders(peticion.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                 WINHTTP_HEADER_NAME_BY_INDEX, &estado, &tam, WINHTTP_NO_HEADER_INDEX))
+            return fallo_winhttp(GetLastError());
+        if (const auto anunciado = largo_anunciado(peticion.get()); anunciado && *anunciado > RESPUESTA_HTTP_MAXIMA)
+            return demasiado_grande();
+
+        RespuestaHttp respuesta{static_cast<std::uint16_t>(estado), {}};
+        char buf[65536];
+        for (;;) {
+            if (!acotar(peticion.get(), hasta)) return tiempo_agotado();
+            DWORD leidos = 0;
+            if (!WinHttpReadData(peticion.get(), buf, sizeof buf, &leidos)) return fallo_winhttp(GetLastError());
+            if (leidos == 0) break;
+            if (respuesta.cuerpo.size() + leidos > RESPUESTA_HTTP_MAXIMA) return demasiado_grande();
+            respuesta.cuerpo.append(buf, leidos);
+        }
+        return respuesta;
+    }
+
+private:
+    static Fallo demasiado_grande() { return fallo("la respuesta del servidor es demasiado grande"); }
+
+    Asa sesion_;
+    std::chrono::milliseconds limite_;
+};
+
+class FabricaWinhttp final : public FabricaHttp {
+public:
+    Resultado<std::unique_ptr<ClienteHttp>> cliente(std::chrono::milliseconds limite_total) override {
+        // The system's proxy settings; the automatic kind exists from Windows 8.1 on.
+        Asa sesion(WinHttpOpen(L"Sibra", WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                               WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!sesion)
+            sesion.reset(WinHttpOpen(L"Sibra", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, 0));
+        if (!sesion) return fallo("no se pudo iniciar el cliente HTTPS: " + detalle::texto_error_windows(GetLastError()));
+        return std::unique_ptr<ClienteHttp>(std::make_unique<ClienteWinhttp>(std::move(sesion), limite_total));
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<FabricaHttp> crear_fabrica_http() { return std::make_unique<FabricaWinhttp>(); }
