@@ -2,6 +2,7 @@
 
 #include <gcrypt.h>
 
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -37,7 +38,7 @@ class FirmasGcrypt final : public Firmas {
 public:
     bool verificar_ed25519(std::string_view clave_publica, std::string_view mensaje,
                            std::string_view firma) override {
-        if (clave_publica.size() != 32 || firma.size() != 64 || !iniciar()) return false;
+        if (clave_publica.size() != 32 || firma.size() != 64 || mensaje.size() > 0x7fffffff || !iniciar()) return false;
         const int n = 32;
         Sexp clave = sexp("(public-key(ecc(curve Ed25519)(flags eddsa)(q %b)))", n, clave_publica.data());
         Sexp valor = sexp("(sig-val(eddsa(r %b)(s %b)))", n, firma.data(), n, firma.data() + 32);
