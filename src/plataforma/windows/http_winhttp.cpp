@@ -7,6 +7,7 @@
 #include <bcrypt.h>
 #include <winhttp.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -18,21 +19,57 @@ struct CerrarInternet {
 };
 using Asa = std::unique_ptr<void, CerrarInternet>;
 
-Fallo fallo_winhttp(DWORD codigo) { return fallo(detalle::texto_error_windows(codigo, L"winhttp.dll")); }
+// The usual failures in words of our own (wine has no texts for WinHTTP's codes); the code goes along.
+Fallo fallo_winhttp(DWORD codigo) {
+    const char* texto = nullptr;
+    switch (codigo) {
+        case ERROR_WINHTTP_TIMEOUT:
+        case WSAETIMEDOUT: texto = "se agotó el tiempo de espera"; break;
+        case ERROR_WINHTTP_NAME_NOT_RESOLVED: texto = "no se encontró el servidor"; break;
+        case ERROR_WINHTTP_CANNOT_CONNECT: texto = "no se pudo conectar con el servidor"; break;
+        case ERROR_WINHTTP_CONNECTION_ERROR: texto = "se cortó la conexión con el servidor"; break;
+        case ERROR_WINHTTP_INVALID_SERVER_RESPONSE: texto = "el servidor dio una respuesta no válida"; break;
+        case ERROR_WINHTTP_SECURE_FAILURE:
+        case ERROR_WINHTTP_SECURE_INVALID_CA:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID: texto = "la conexión segura con el servidor falló"; break;
+    }
+    if (texto) return fallo(std::string(texto) + " (código " + std::to_string(codigo) + ")");
+    return fallo(detalle::texto_error_windows(codigo, L"winhttp.dll"));
+}
 
 Fallo tiempo_agotado() { return fallo_winhttp(ERROR_WINHTTP_TIMEOUT); }
 
-// WinHTTP's time-outs bound each step, not the request: before every blocking call they are set to
-// what is left of the total, so a server that answers slowly, or byte by byte, still ends on time.
-bool acotar(HINTERNET peticion, Reloj::time_point hasta) {
-    const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - Reloj::now()).count();
-    if (resta <= 0) return false;  // 0 would mean no time-out at all
-    const int ms = resta > 0x7fffffff ? 0x7fffffff : static_cast<int>(resta);
-    if (!WinHttpSetTimeouts(peticion, ms, ms, ms, ms)) return false;
-    DWORD espera = static_cast<DWORD>(ms);
-    WinHttpSetOption(peticion, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &espera, sizeof espera);
-    return true;
-}
+// WinHTTP's time-outs bound each step, not the request: before the blocking calls they are set to what
+// is left of the total, so a server that answers slowly, or byte by byte, still ends on time. Setting
+// them costs (about a millisecond under wine), so while the body flows they are set again only every
+// RENOVAR, which is then the most a request may overrun its total.
+constexpr auto RENOVAR = std::chrono::milliseconds(20);
+
+class Plazo {
+public:
+    Plazo(HINTERNET peticion, Reloj::time_point hasta) : peticion_(peticion), hasta_(hasta) {}
+
+    // False once the total has run out.
+    bool acotar() {
+        const auto ahora = Reloj::now();
+        if (ahora >= hasta_) return false;
+        if (ahora - puesto_ < RENOVAR) return true;
+        auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta_ - ahora).count();
+        resta = std::clamp<long long>(resta, 1, 0x7fffffff);  // 0 would mean no time-out at all
+        const int ms = static_cast<int>(resta);
+        if (!WinHttpSetTimeouts(peticion_, ms, ms, ms, ms)) return false;
+        DWORD espera = static_cast<DWORD>(ms);
+        WinHttpSetOption(peticion_, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &espera, sizeof espera);
+        puesto_ = ahora;
+        return true;
+    }
+
+private:
+    HINTERNET peticion_;
+    Reloj::time_point hasta_;
+    Reloj::time_point puesto_{};
+};
 
 bool tiene_salto(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
@@ -66,6 +103,14 @@ std::optional<std::uint64_t> largo_anunciado(HINTERNET peticion) {
         n = n * 10 + static_cast<std::uint64_t>(*c - L'0');
     }
     return n;
+}
+
+// A compressed body's announced length is that of the bytes on the wire, not of what is read.
+bool codificado(HINTERNET peticion) {
+    DWORD tam = 0;
+    WinHttpQueryHeaders(peticion, WINHTTP_QUERY_CONTENT_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
+                        &tam, WINHTTP_NO_HEADER_INDEX);
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
 class ClienteWinhttp final : public ClienteHttp {
@@ -119,32 +164,41 @@ public:
         DWORD descomprimir = WINHTTP_DECOMPRESSION_FLAG_ALL;
         WinHttpSetOption(peticion.get(), WINHTTP_OPTION_DECOMPRESSION, &descomprimir, sizeof descomprimir);
 
-        if (!acotar(peticion.get(), hasta)) return tiempo_agotado();
+        Plazo plazo(peticion.get(), hasta);
+        if (!plazo.acotar()) return tiempo_agotado();
         const DWORD largo = static_cast<DWORD>(enviado->size());
         void* datos = largo ? const_cast<char*>(enviado->data()) : WINHTTP_NO_REQUEST_DATA;
         if (!WinHttpSendRequest(peticion.get(), cabeceras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : cabeceras.c_str(),
                                 static_cast<DWORD>(cabeceras.size()), datos, largo, largo, 0))
             return fallo_winhttp(GetLastError());
-        if (!acotar(peticion.get(), hasta)) return tiempo_agotado();
+        if (!plazo.acotar()) return tiempo_agotado();
         if (!WinHttpReceiveResponse(peticion.get(), nullptr)) return fallo_winhttp(GetLastError());
 
         DWORD estado = 0, tam = sizeof estado;
         if (!WinHttpQueryHeaders(peticion.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &estado, &tam, WINHTTP_NO_HEADER_INDEX))
             return fallo_winhttp(GetLastError());
-        if (const auto anunciado = largo_anunciado(peticion.get()); anunciado && *anunciado > RESPUESTA_HTTP_MAXIMA)
-            return demasiado_grande();
+        const auto anunciado = largo_anunciado(peticion.get());
+        if (anunciado && *anunciado > RESPUESTA_HTTP_MAXIMA) return demasiado_grande();
 
         RespuestaHttp respuesta{static_cast<std::uint16_t>(estado), {}};
         char buf[65536];
         for (;;) {
-            if (!acotar(peticion.get(), hasta)) return tiempo_agotado();
+            // Only what has come: wine's read waits for the whole buffer, one receive time-out at a time.
+            if (!plazo.acotar()) return tiempo_agotado();
+            DWORD disponible = 0;
+            if (!WinHttpQueryDataAvailable(peticion.get(), &disponible)) return fallo_winhttp(GetLastError());
+            if (disponible == 0) break;
             DWORD leidos = 0;
-            if (!WinHttpReadData(peticion.get(), buf, sizeof buf, &leidos)) return fallo_winhttp(GetLastError());
+            if (!WinHttpReadData(peticion.get(), buf, std::min<DWORD>(disponible, sizeof buf), &leidos))
+                return fallo_winhttp(GetLastError());
             if (leidos == 0) break;
             if (respuesta.cuerpo.size() + leidos > RESPUESTA_HTTP_MAXIMA) return demasiado_grande();
             respuesta.cuerpo.append(buf, leidos);
         }
+        // WinHTTP ends a body cut short by the server as if it were whole.
+        if (anunciado && !codificado(peticion.get()) && respuesta.cuerpo.size() != *anunciado)
+            return fallo("la conexión se cortó antes del final de la respuesta");
         return respuesta;
     }
 
