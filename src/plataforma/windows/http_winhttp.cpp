@@ -166,11 +166,20 @@ public:
 
         Plazo plazo(peticion.get(), hasta);
         if (!plazo.acotar()) return tiempo_agotado();
-        const DWORD largo = static_cast<DWORD>(enviado->size());
-        void* datos = largo ? const_cast<char*>(enviado->data()) : WINHTTP_NO_REQUEST_DATA;
         if (!WinHttpSendRequest(peticion.get(), cabeceras.empty() ? WINHTTP_NO_ADDITIONAL_HEADERS : cabeceras.c_str(),
-                                static_cast<DWORD>(cabeceras.size()), datos, largo, largo, 0))
+                                static_cast<DWORD>(cabeceras.size()), WINHTTP_NO_REQUEST_DATA, 0,
+                                static_cast<DWORD>(enviado->size()), 0))
             return fallo_winhttp(GetLastError());
+        // The body in pieces, so that a slow upload (a long recording) keeps to the total as well.
+        for (std::size_t hecho = 0; hecho < enviado->size();) {
+            if (!plazo.acotar()) return tiempo_agotado();
+            const DWORD pieza = static_cast<DWORD>(std::min<std::size_t>(enviado->size() - hecho, 256 * 1024));
+            DWORD escritos = 0;
+            if (!WinHttpWriteData(peticion.get(), enviado->data() + hecho, pieza, &escritos))
+                return fallo_winhttp(GetLastError());
+            if (escritos == 0) return fallo_winhttp(ERROR_WINHTTP_CONNECTION_ERROR);
+            hecho += escritos;
+        }
         if (!plazo.acotar()) return tiempo_agotado();
         if (!WinHttpReceiveResponse(peticion.get(), nullptr)) return fallo_winhttp(GetLastError());
 

@@ -185,17 +185,28 @@ ServidorCrudo::Atender se_demora(bool goteo) {
 TEST(HttpWinhttp, ElPlazoEsTotalAunqueElServidorGoteeBytes) {
     ServidorCrudo callado(se_demora(false));
     ServidorCrudo goteo(se_demora(true));
-    for (const auto* servidor : {&callado, &goteo}) {
+    // This one never reads the body, so the upload stalls once the connection's buffers are full.
+    ServidorCrudo sordo([](SOCKET s, const std::atomic<bool>& parar) {
+        ServidorCrudo::leer_cabeza(s);
+        while (!parar) std::this_thread::sleep_for(20ms);
+    });
+    for (const auto& [servidor, cuerpo] : {std::pair{&callado, std::size_t{0}}, std::pair{&goteo, std::size_t{0}},
+                                           std::pair{&sordo, std::size_t{32} << 20}}) {
         const auto limite = 600ms;
         PeticionHttp p;
         p.url = servidor->url();
+        if (cuerpo) {
+            p.metodo = "POST";
+            p.cuerpo.assign(cuerpo, 'w');
+            p.tipo_cuerpo = "application/octet-stream";
+        }
         const auto t0 = Reloj::now();
         auto r = cliente(limite)->enviar(p);
         const auto tardo = Reloj::now() - t0;
-        EXPECT_FALSE(r) << (r ? std::to_string(r->estado) : "");
+        EXPECT_FALSE(r) << (r ? std::to_string(r->estado) : "") << " cuerpo " << cuerpo;
         // The dictation tells its time-out from other failures by the time spent: never early.
-        EXPECT_GE(tardo, limite - 50ms);
-        EXPECT_LT(tardo, limite + 700ms);
+        EXPECT_GE(tardo, limite - 50ms) << cuerpo;
+        EXPECT_LT(tardo, limite + 700ms) << cuerpo;
     }
 }
 
