@@ -1,20 +1,12 @@
 #include "plataforma/cripto.hpp"
 #include "plataforma/windows/detalle/aes_gcm.hpp"
+#include "hex_prueba.hpp"
 
 #include <gtest/gtest.h>
 
 #include <set>
 
 namespace {
-
-std::string hex(const std::string& b) {
-    std::string s;
-    for (const unsigned char c : b) {
-        s += "0123456789abcdef"[c >> 4];
-        s += "0123456789abcdef"[c & 15];
-    }
-    return s;
-}
 
 TEST(CriptoBcrypt, Sha256DaLosVectoresDeFips180) {
     auto c = crear_cripto();
