@@ -1,6 +1,7 @@
 #include "aplicacion/cableado.hpp"
 
 #include "aplicacion/comandos_paginas.hpp"
+#include "comun/hilo.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
 #include "datos/comandos.hpp"
@@ -103,15 +104,7 @@ PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::share
 }
 
 Hecho lanzar_motor(ContextoMotor contexto, PuertosMotor puertos) {
-    try {
-        std::thread([contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
-            try {
-                hilo_motor(std::move(contexto), std::move(puertos));
-            } catch (...) {
-            }
-        }).detach();
-    } catch (...) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    return lanzar_hilo("[motor] el hilo del motor", [contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
+        hilo_motor(std::move(contexto), std::move(puertos));
+    });
 }

@@ -1,5 +1,6 @@
 #include "marco/aplicacion.hpp"
 
+#include "comun/informe.hpp"
 #include "plataforma/navegador.hpp"
 
 #include <condition_variable>
@@ -213,6 +214,7 @@ void Aplicacion::publicar_en_ui(std::function<void()> tarea) {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea del hilo de la interfaz");
         }
         return;
     }
@@ -224,6 +226,7 @@ void Aplicacion::en_ui_y_esperar(const std::function<void()>& tarea) {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea del hilo de la interfaz");
         }
         return;
     }
@@ -237,6 +240,7 @@ void Aplicacion::en_ui_y_esperar(const std::function<void()>& tarea) {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea del hilo de la interfaz");
         }
         std::lock_guard<std::mutex> c(espera->candado);
         espera->listo = true;
@@ -283,6 +287,7 @@ void Aplicacion::difundir(const std::string& evento, const std::string& payload)
         try {
             (*e)(payload);
         } catch (...) {
+            informar_excepcion("[marco] la escucha del evento " + evento);
         }
     }
     // The payload is already JSON text: nested as it is, not parsed again.

@@ -1,5 +1,6 @@
 #include "motor/dictado.hpp"
 
+#include "comun/hilo.hpp"
 #include "datos/ajustes.hpp"
 
 #include <fmt/format.h>
@@ -125,21 +126,20 @@ void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<Resultad
         resultado = enviar_dictado(*entorno, wav, tono, palabras);
         if (std::holds_alternative<RespuestaDictado>(resultado)) borrar_pendiente(wav);
     } catch (...) {
+        informar_excepcion("[atajo] la petición de dictado");
     }
     try {
         emisor.enviar(std::move(resultado));
     } catch (...) {
+        informar_excepcion("[atajo] la entrega del resultado del dictado");
     }
 }
 
 Hecho lanzar_hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor,
                           BytesWav wav, std::vector<std::string> palabras, Tono tono) {
-    try {
-        std::thread(hilo_dictado, std::move(entorno), std::move(emisor), std::move(wav), std::move(palabras),
-                    std::move(tono))
-            .detach();
-    } catch (...) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    return lanzar_hilo("[atajo] el hilo de dictado", [entorno = std::move(entorno), emisor = std::move(emisor),
+                                                      wav = std::move(wav), palabras = std::move(palabras),
+                                                      tono = std::move(tono)]() mutable {
+        hilo_dictado(std::move(entorno), std::move(emisor), std::move(wav), std::move(palabras), std::move(tono));
+    });
 }
