@@ -41,7 +41,7 @@ Resultado<bool> alta_de_cuenta(Sesion& sesion, const std::string& nombre, const 
     p.cuerpo = volcar_json(cuerpo);
     p.tipo_cuerpo = "application/json";
     auto r = (*cliente)->enviar(p);
-    if (!r) return fallo("sin conexión");
+    if (!r) return fallo(texto_de_fallo_http(r.error(), "sin conexión"));
     auto tokens = respuesta_tokens(r->estado, r->cuerpo, sesion.entorno().reloj());
     if (!tokens) return fallo(traducir_error_cuenta(tokens.error()));
     if (!tokens->has_value()) return false;

@@ -34,14 +34,8 @@ std::optional<std::int64_t> entero(const json* v) { return v ? entero_json(*v) :
 
 std::optional<fs::path> ruta_acceso() { return ruta_en_carpeta("acceso.json"); }
 
-std::optional<std::string> leer_archivo(const fs::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) return std::nullopt;
-    return s.str();
-}
+// The cached token file is a few hundred bytes; anything much larger is not ours.
+constexpr std::uintmax_t LIMITE_ACCESO = 64 * 1024;
 
 }  // namespace
 
@@ -72,7 +66,7 @@ Resultado<Tokens> leer_tokens(std::uint16_t estado, const std::string& cuerpo, s
     for (const char* clave : {"error_description", "msg", "message"}) {
         const json* m = miembro(j, clave);
         if (!m) continue;
-        if (m->is_string()) return fallo(m->get<std::string>());
+        if (m->is_string()) return fallo(extracto(m->get<std::string>()));
         break;
     }
     return fallo("no se pudo entrar");
@@ -104,7 +98,7 @@ Sesion::Pedido Sesion::pedir_(const std::string& ruta, const json& cuerpo, const
     p.cuerpo = volcar_json(cuerpo);
     p.tipo_cuerpo = "application/json";
     auto r = (*cliente)->enviar(p);
-    if (!r) return {fallo("sin conexión")};
+    if (!r) return {fallo(texto_de_fallo_http(r.error(), "sin conexión"))};
     return {leer_tokens(r->estado, r->cuerpo, entorno_.reloj()), r->estado};
 }
 
@@ -136,7 +130,7 @@ void Sesion::limpiar_() {
 std::optional<std::string> Sesion::token_guardado_() {
     const auto ruta = ruta_acceso();
     if (!ruta) return std::nullopt;
-    const auto texto = leer_archivo(*ruta);
+    const auto texto = leer_archivo_acotado(*ruta, LIMITE_ACCESO);
     if (!texto) return std::nullopt;
     auto j = leer_json(*texto);
     if (!j) return std::nullopt;

@@ -31,7 +31,7 @@ std::int64_t ahora_unix();
 // a + b, held at the limits of the type instead of overflowing.
 std::int64_t sumar_saturado(std::int64_t a, std::int64_t b);
 
-// Reads a token reply: the tokens, or the service's message, or the JSON library's text.
+// Reads a token reply: the tokens, or the service's message (an excerpt of it), or the JSON library's text.
 Resultado<Tokens> leer_tokens(std::uint16_t estado, const std::string& cuerpo, std::int64_t ahora);
 // The sign-up form: with status 200, a reply without both tokens gives no record instead of a message.
 Resultado<std::optional<Tokens>> respuesta_tokens(std::uint16_t estado, const std::string& cuerpo, std::int64_t ahora);

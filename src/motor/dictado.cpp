@@ -1,6 +1,7 @@
 #include "motor/dictado.hpp"
 
 #include "comun/hilo.hpp"
+#include "comun/texto.hpp"
 #include "datos/ajustes.hpp"
 
 #include <fmt/format.h>
@@ -78,7 +79,7 @@ ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string&
         case 401: return ErrorDictado{ErrorDictado::Caducado, {}};
         case 413: return ErrorDictado{ErrorDictado::AudioEnorme, {}};
         case 502: return ErrorDictado{ErrorDictado::TranscripcionFallo, {}};
-        default: return ErrorDictado{ErrorDictado::Otro, fmt::format("respuesta {}: {}", estado, cuerpo)};
+        default: return ErrorDictado{ErrorDictado::Otro, fmt::format("respuesta {}: {}", estado, extracto(cuerpo))};
     }
     auto leido = leer_json(cuerpo);
     if (!leido) return ErrorDictado{ErrorDictado::Otro, leido.error()};
@@ -111,6 +112,8 @@ ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& w
     const auto inicio = std::chrono::steady_clock::now();
     auto respuesta = cliente.valor()->enviar(peticion);
     if (!respuesta) {
+        // The service did answer, with more than we take: not a network fault.
+        if (respuesta.error() == RESPUESTA_HTTP_ENORME) return ErrorDictado{ErrorDictado::Otro, respuesta.error()};
         // The client's total time-out is the only way a failure takes the whole allowance.
         const bool vencido = std::chrono::steady_clock::now() - inicio >= plazo - std::chrono::milliseconds(50);
         return ErrorDictado{vencido ? ErrorDictado::Tardo : ErrorDictado::SinInternet, {}};
