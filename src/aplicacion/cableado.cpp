@@ -38,6 +38,8 @@ struct ServiciosCuenta {
 
 namespace {
 
+constexpr const char* EVENTO_SESION = "sibra://sesion";
+
 // The platform set lives for the whole run; the engine only borrows its pieces.
 template <typename T>
 std::shared_ptr<T> prestado(const std::unique_ptr<T>& pieza) {
@@ -73,6 +75,8 @@ void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<Servicio
         else (void)autoarranque->desactivar();
     };
     app.registrar_comandos(manejador_comandos(std::move(entorno)));
+    // The main window shows the sign-in gate as soon as a refused refresh ends the session.
+    cuenta->sesion->al_perder_sesion([&app] { app.emitir(EVENTO_SESION, json{{"hay_sesion", false}}); });
 }
 
 PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::shared_ptr<ServiciosCuenta> cuenta) {

@@ -61,7 +61,11 @@ Hecho entrar_con_contrasena(Sesion& sesion, const std::string& correo, const std
 Resultado<Cuenta> resumen_de_cuenta(Sesion& sesion, const std::string& clave) {
     if (!sesion.leer_credencial()) return Cuenta{"", false, false};
     auto token = sesion.token_de_acceso(clave);
-    if (!token) return Cuenta{"", true, true};
+    if (!token) {
+        // A refused refresh has just ended the session: signed out, not offline.
+        if (!sesion.leer_credencial()) return Cuenta{"", false, false};
+        return Cuenta{"", true, true};
+    }
     auto cliente = sesion.entorno().http.cliente(std::chrono::seconds(10));
     if (!cliente) return cliente.fallo();
     PeticionHttp p;

@@ -39,6 +39,8 @@ constexpr std::uintmax_t LIMITE_ACCESO = 64 * 1024;
 
 }  // namespace
 
+bool refresco_rechazado(std::uint16_t estado) { return estado == 400 || estado == 401 || estado == 403; }
+
 std::int64_t ahora_unix() {
     const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return s < 0 ? 0 : static_cast<std::int64_t>(s);
@@ -152,6 +154,11 @@ std::optional<std::string> Sesion::leer_credencial() {
     return *r;
 }
 
+void Sesion::al_perder_sesion(std::function<void()> aviso) {
+    std::lock_guard bloqueo(candado_);
+    al_perder_ = std::move(aviso);
+}
+
 Hecho Sesion::guardar_sesion(Tokens tokens) {
     std::lock_guard bloqueo(candado_);
     ++generacion_;
@@ -199,11 +206,18 @@ Resultado<std::string> Sesion::refrescar_(std::unique_lock<std::mutex>& bloqueo,
         // A sign-out or a new sign-in came meanwhile: this answer belongs to a session that is gone.
         if (generacion_ != generacion) continue;
         if (!pedido.tokens) {
-            if (pedido.estado >= 400 && pedido.estado < 500) {
+            const bool rechazado = refresco_rechazado(pedido.estado);
+            if (rechazado) {
                 ++generacion_;
                 limpiar_();
             }
-            return terminar(pedido.tokens.fallo());
+            auto r = terminar(pedido.tokens.fallo());
+            if (rechazado && al_perder_) {
+                auto aviso = al_perder_;
+                bloqueo.unlock();
+                aviso();
+            }
+            return r;
         }
         Tokens nuevos = std::move(pedido.tokens).valor();
         auto hecho = guardar_(nuevos);

@@ -25,6 +25,10 @@ struct Tokens {
     std::int64_t caduca = 0;
 };
 
+// A refused refresh that ends the session: the token endpoint's definitive refusals. A time-out (408), a
+// rate limit (429), a server fault (5xx) or no network keep the session for the next try.
+bool refresco_rechazado(std::uint16_t estado);
+
 // Whole seconds since 1970-01-01 UTC; 0 before that instant.
 std::int64_t ahora_unix();
 
@@ -67,6 +71,9 @@ public:
     void cerrar_sesion();
     // The stored refresh token; absent also when the store cannot be read.
     std::optional<std::string> leer_credencial();
+    // Called, on the refreshing thread and outside the lock, after the service refused a refresh for good
+    // and the session was cleared, so the pages can show the sign-in gate. Set once, before any refresh.
+    void al_perder_sesion(std::function<void()> aviso);
 
 private:
     struct Pedido;
@@ -79,6 +86,7 @@ private:
     EntornoCuenta entorno_;
     std::mutex candado_;
     std::condition_variable ronda_terminada_;
+    std::function<void()> al_perder_;
     bool refrescando_ = false;
     std::uint64_t ronda_ = 0;
     Resultado<std::string> resultado_ronda_ = fallo("");
