@@ -263,7 +263,8 @@ TEST_F(PruebaCuenta, UnRefrescoRechazadoCierraLaSesion) {
     // A time-out, a rate limit or a server error is no verdict on the token: the session stays.
     for (std::uint16_t estado : {408, 429, 500, 503}) {
         SCOPED_TRACE(estado);
-        servicio_.guionizar(RUTA_REFRESCO, {estado, R"({"message":"caído"})"});
+        // Twice: the token asked for here, and the one the account summary asks for.
+        servicio_.guionizar(RUTA_REFRESCO, {estado, R"({"message":"caído"})"}, 2);
         EXPECT_EQ(sesion_->token_de_acceso(servicio_.clave_anonima()).error(), "caído");
         EXPECT_EQ(refresco_guardado(), antes);
         EXPECT_EQ(cuenta_de(*sesion_), resumen("", true, true));
