@@ -1,5 +1,5 @@
 // Main window: frame, settings view, start-up and navigation.
-import { emit, hayVentana, invoke, ventana } from './event.js'
+import { emit, hayVentana, invoke, listen, ventana } from './event.js'
 import { escalaPrevia, opacidadDe } from './formato.js'
 import { cargarInicio } from './inicio.js'
 import {
@@ -110,7 +110,15 @@ async function paso(nombre, f) {
   }
 }
 
+// A refused refresh ends the session behind the page: the gate, the footer and the account view follow at once.
+async function alCambiarSesion() {
+  if (await comprobarSesion()) return
+  await paso('el pie de la cuenta', llenarPie)
+  if (vistaActual() === 'cuenta') await paso('la cuenta', cargarCuenta)
+}
+
 async function arrancar() {
+  listen('sibra://sesion', alCambiarSesion)
   montarMarco()
   montarNavegacion()
   montarAjustes()

@@ -3,6 +3,7 @@
 #include "aplicacion/actualizador.hpp"
 #include "aplicacion/bandeja.hpp"
 #include "aplicacion/cableado.hpp"
+#include "comun/hilo.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
 #include "datos/servicio.hpp"
@@ -55,16 +56,7 @@ struct Programa {
 
 // Runs `tarea` on a thread of its own that nobody joins.
 void lanzar(std::function<void()> tarea) {
-    try {
-        std::thread([tarea = std::move(tarea)] {
-            try {
-                tarea();
-            } catch (...) {
-            }
-        }).detach();
-    } catch (...) {
-        registrar("[arranque] failed to spawn thread");
-    }
+    if (Hecho h = lanzar_hilo("[arranque] una tarea de fondo", std::move(tarea)); !h) registrar("[arranque] " + h.error());
 }
 
 // The main window is listed in the taskbar only when `barra_tareas` is true (off: Sibra lives in the tray).
@@ -88,8 +80,9 @@ void mostrar_principal(marco::Aplicacion& app) {
 void salir() { terminar_proceso(0); }
 
 void reiniciar() {
+    // The failure's text already says that the restart failed.
     auto hecho = reiniciar_proceso();
-    registrar("[arranque] no se pudo reiniciar: " + hecho.error());
+    registrar("[arranque] " + hecho.error());
 }
 
 std::string clave_actualizacion(const marco::ConfiguracionApp& configuracion) {
@@ -187,6 +180,7 @@ Hecho al_arrancar(Programa& p) {
 }  // namespace
 
 int ejecutar(int argc, char** argv) {
+    fijar_informador(registrar);
     recordar_proceso(argc, argv);
     preparar_plataforma();
 

@@ -1,6 +1,7 @@
 #include "aplicacion/cableado.hpp"
 
 #include "aplicacion/comandos_paginas.hpp"
+#include "comun/hilo.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
 #include "datos/comandos.hpp"
@@ -37,6 +38,8 @@ struct ServiciosCuenta {
 
 namespace {
 
+constexpr const char* EVENTO_SESION = "sibra://sesion";
+
 // The platform set lives for the whole run; the engine only borrows its pieces.
 template <typename T>
 std::shared_ptr<T> prestado(const std::unique_ptr<T>& pieza) {
@@ -72,6 +75,8 @@ void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<Servicio
         else (void)autoarranque->desactivar();
     };
     app.registrar_comandos(manejador_comandos(std::move(entorno)));
+    // The main window shows the sign-in gate as soon as a refused refresh ends the session.
+    cuenta->sesion->al_perder_sesion([&app] { app.emitir(EVENTO_SESION, json{{"hay_sesion", false}}); });
 }
 
 PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::shared_ptr<ServiciosCuenta> cuenta) {
@@ -103,15 +108,7 @@ PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::share
 }
 
 Hecho lanzar_motor(ContextoMotor contexto, PuertosMotor puertos) {
-    try {
-        std::thread([contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
-            try {
-                hilo_motor(std::move(contexto), std::move(puertos));
-            } catch (...) {
-            }
-        }).detach();
-    } catch (...) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    return lanzar_hilo("[motor] el hilo del motor", [contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
+        hilo_motor(std::move(contexto), std::move(puertos));
+    });
 }

@@ -1,5 +1,7 @@
 #include "comun/json.hpp"
 
+#include "comun/texto.hpp"
+
 #include <limits>
 
 namespace {
@@ -20,7 +22,8 @@ Resultado<J> leer(std::string_view texto, int profundidad_maxima) {
     } catch (const DemasiadaProfundidad&) {
         return fallo("el JSON tiene demasiados niveles de anidamiento");
     } catch (const std::exception& e) {
-        return fallo(e.what());
+        // The parser quotes the token it stopped at, which can be the whole of a long text.
+        return fallo(extracto(e.what()));
     }
 }
 

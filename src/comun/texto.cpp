@@ -145,3 +145,15 @@ std::string_view sin_marcas_de_orden(std::string_view texto) {
     while (texto.substr(0, marca.size()) == marca) texto.remove_prefix(marca.size());
     return texto;
 }
+
+std::string extracto(std::string_view texto, std::size_t maximo) {
+    if (texto.size() <= maximo) return std::string(texto);
+    std::size_t corte = maximo;
+    // Back to the start of the character the cut falls in (at most three continuation bytes).
+    for (int i = 0; i < 3 && corte > 0 && es_continuacion(static_cast<unsigned char>(texto[corte])); ++i) --corte;
+    std::string salida(texto.substr(0, corte));
+    for (char& c : salida)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    salida += "… (" + std::to_string(texto.size()) + " bytes)";
+    return salida;
+}

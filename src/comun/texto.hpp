@@ -31,3 +31,11 @@ std::string_view sin_marcas_de_orden(std::string_view texto);
 // Reads the scalar value that starts at `pos` and moves `pos` past it (invalid bytes: U+FFFD, one
 // sequence at a time). Precondition: pos < texto.size().
 char32_t leer_escalar(std::string_view texto, std::size_t& pos);
+
+// Outside text quoted in a message or a log line (an error reply's body, a library's error text): up to
+// this many bytes of it.
+inline constexpr std::size_t EXTRACTO_MAXIMO = 300;
+
+// `texto` unchanged when it fits in `maximo` bytes; otherwise its first bytes, cut at a character boundary,
+// with control characters as blanks, followed by "… (N bytes)".
+std::string extracto(std::string_view texto, std::size_t maximo = EXTRACTO_MAXIMO);

@@ -41,14 +41,6 @@ struct Legado {
 };
 constexpr Legado CLAVES_LEGADAS[] = {{"tamano_tarmo", "tamano_isla"}, {"opacidad_tarmo", "opacidad_isla"}};
 
-std::optional<std::string> leer_archivo(const fs::path& ruta) {
-    std::ifstream archivo(ruta, std::ios::binary);
-    if (!archivo) return std::nullopt;
-    std::string contenido((std::istreambuf_iterator<char>(archivo)), std::istreambuf_iterator<char>());
-    if (archivo.bad()) return std::nullopt;
-    return contenido;
-}
-
 }  // namespace
 
 std::optional<fs::path> carpeta_usuario() {
@@ -109,17 +101,41 @@ Hecho escribir_archivo_privado(const fs::path& archivo, std::string_view conteni
     return {};
 }
 
+std::optional<std::string> leer_archivo_acotado(const fs::path& archivo, std::uintmax_t limite) noexcept {
+    try {
+        std::error_code ec;
+        // A folder in the file's place opens as a stream and then fails (or throws) on the first read.
+        if (!fs::is_regular_file(archivo, ec)) return std::nullopt;
+        const std::uintmax_t tamano = fs::file_size(archivo, ec);
+        if (ec || tamano > limite) return std::nullopt;
+        std::ifstream entrada(archivo, std::ios::binary);
+        if (!entrada) return std::nullopt;
+        // One byte past the limit tells a file that grew since the size was asked.
+        std::string contenido(static_cast<std::size_t>(limite) + 1, '\0');
+        entrada.read(contenido.data(), static_cast<std::streamsize>(contenido.size()));
+        if (entrada.bad()) return std::nullopt;
+        const auto leidos = static_cast<std::uintmax_t>(entrada.gcount());
+        if (leidos > limite) return std::nullopt;
+        contenido.resize(static_cast<std::size_t>(leidos));
+        return contenido;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 json ajustes_por_defecto() {
     return json{{"arranque", false},      {"sonidos", true},          {"emojis", "SUTIL"},
                 {"idioma", "auto"},       {"barra_tareas", false},    {"tema", "auto"},
                 {"tamano_isla", "mediano"}, {"opacidad_isla", 100},   {"proponer_palabras", false}};
 }
 
-json leer_ajustes() {
+namespace {
+
+json leer_ajustes_guardados() {
     json ajustes = ajustes_por_defecto();
     auto ruta = ruta_preferencias();
     if (!ruta) return ajustes;
-    auto contenido = leer_archivo(*ruta);
+    auto contenido = leer_archivo_acotado(*ruta, LIMITE_AJUSTES);
     if (!contenido || !es_utf8_valido(*contenido)) return ajustes;
     auto guardados = leer_json(sin_marcas_de_orden(*contenido));
     if (!guardados || !guardados->is_object()) return ajustes;
@@ -137,6 +153,17 @@ json leer_ajustes() {
     return ajustes;
 }
 
+}  // namespace
+
+json leer_ajustes() {
+    try {
+        return leer_ajustes_guardados();
+    } catch (...) {
+        // Out of memory while merging: what the file holds cannot be had, so the defaults.
+        return ajustes_por_defecto();
+    }
+}
+
 Hecho guardar_ajustes(const json& parche) {
     auto ruta = ruta_preferencias();
     if (!ruta) return fallo("sin carpeta de configuración");
@@ -146,7 +173,10 @@ Hecho guardar_ajustes(const json& parche) {
     if (parche.is_object()) {
         for (const auto& [clave, valor] : parche.items()) ajustes[clave] = valor;
     }
-    return escribir_archivo_privado(*ruta, volcar_json(ajustes));
+    const std::string texto = volcar_json(ajustes);
+    // A larger file would read back as the defaults: every setting would be lost.
+    if (texto.size() > LIMITE_AJUSTES) return fallo("los ajustes pasan de 1 MiB");
+    return escribir_archivo_privado(*ruta, texto);
 }
 
 Resultado<json_ordenado> ajustes_leer() { return json_ordenado(leer_ajustes()); }

@@ -28,17 +28,24 @@ void preparar_carpeta_de(const std::filesystem::path& archivo);
 // Writes `contenido` whole over `archivo` through a temporary file in the same folder that then replaces
 // it, so an interrupted write leaves the old file. The file is private to the user (0600).
 Hecho escribir_archivo_privado(const std::filesystem::path& archivo, std::string_view contenido);
+// The whole of a regular file of at most `limite` bytes; absent for anything else (no file, a folder or
+// another kind of file in its place, no access, a read error, a larger file). Never throws.
+std::optional<std::string> leer_archivo_acotado(const std::filesystem::path& archivo, std::uintmax_t limite) noexcept;
+
+// A settings file larger than this counts as malformed, and a save that would pass it is refused.
+inline constexpr std::uintmax_t LIMITE_AJUSTES = 1024 * 1024;
 
 // The settings object `Ajustes`: keys in byte order.
 json ajustes_por_defecto();
-// Never fails: no folder, no file, bytes that are not UTF-8, malformed JSON or a value that is not an
-// object all give the defaults. Stored values replace the defaults whatever their type; unknown keys stay;
+// Never fails and never throws: no folder, no file, a file that cannot be read or passes LIMITE_AJUSTES,
+// bytes that are not UTF-8, malformed JSON or a value that is not an object all give the defaults. Stored values replace the defaults whatever their type; unknown keys stay;
 // the legacy keys tamano_tarmo and opacidad_tarmo arrive under their current names unless the current key
 // is stored too.
 json leer_ajustes();
 // Merges `parche` key by key (values replaced whole) into the stored settings and writes them compactly.
 // A patch that is not an object merges nothing but still rewrites the file. Saves are serialised.
-// Errors: "sin carpeta de configuración", or the system's text for a failed write.
+// Errors: "sin carpeta de configuración", "los ajustes pasan de 1 MiB", or the system's text for a failed
+// write.
 Hecho guardar_ajustes(const json& parche);
 
 // Command bodies of the pages. `cambiar_arranque` switches start with the system (true: on); it is

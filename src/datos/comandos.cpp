@@ -1,5 +1,6 @@
 #include "datos/comandos.hpp"
 
+#include "comun/hilo.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/cuenta.hpp"
 #include "datos/diccionario.hpp"
@@ -113,17 +114,8 @@ bool despachar_comando(const EntornoComandos& e, const std::string& c, const jso
                 responder(fallo("el inicio de sesión terminó de forma anormal"));
             }
         };
-        bool lanzada = false;
-        if (e.lanzar) {
-            lanzada = e.lanzar(tarea);
-        } else {
-            try {
-                std::thread(tarea).detach();
-                lanzada = true;
-            } catch (const std::exception&) {
-            }
-        }
-        if (!lanzada) responder(fallo("failed to spawn thread"));
+        const bool lanzada = e.lanzar ? e.lanzar(tarea) : lanzar_hilo("[comandos] entrar_google", tarea).ok();
+        if (!lanzada) responder(fallo(SIN_HILO));
         return true;
     }
 

@@ -41,7 +41,7 @@ Resultado<bool> alta_de_cuenta(Sesion& sesion, const std::string& nombre, const 
     p.cuerpo = volcar_json(cuerpo);
     p.tipo_cuerpo = "application/json";
     auto r = (*cliente)->enviar(p);
-    if (!r) return fallo("sin conexión");
+    if (!r) return fallo(texto_de_fallo_http(r.error(), "sin conexión"));
     auto tokens = respuesta_tokens(r->estado, r->cuerpo, sesion.entorno().reloj());
     if (!tokens) return fallo(traducir_error_cuenta(tokens.error()));
     if (!tokens->has_value()) return false;
@@ -61,7 +61,11 @@ Hecho entrar_con_contrasena(Sesion& sesion, const std::string& correo, const std
 Resultado<Cuenta> resumen_de_cuenta(Sesion& sesion, const std::string& clave) {
     if (!sesion.leer_credencial()) return Cuenta{"", false, false};
     auto token = sesion.token_de_acceso(clave);
-    if (!token) return Cuenta{"", true, true};
+    if (!token) {
+        // A refused refresh has just ended the session: signed out, not offline.
+        if (!sesion.leer_credencial()) return Cuenta{"", false, false};
+        return Cuenta{"", true, true};
+    }
     auto cliente = sesion.entorno().http.cliente(std::chrono::seconds(10));
     if (!cliente) return cliente.fallo();
     PeticionHttp p;

@@ -34,16 +34,12 @@ std::optional<std::int64_t> entero(const json* v) { return v ? entero_json(*v) :
 
 std::optional<fs::path> ruta_acceso() { return ruta_en_carpeta("acceso.json"); }
 
-std::optional<std::string> leer_archivo(const fs::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) return std::nullopt;
-    return s.str();
-}
+// The cached token file is a few hundred bytes; anything much larger is not ours.
+constexpr std::uintmax_t LIMITE_ACCESO = 64 * 1024;
 
 }  // namespace
+
+bool refresco_rechazado(std::uint16_t estado) { return estado == 400 || estado == 401 || estado == 403; }
 
 std::int64_t ahora_unix() {
     const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -72,7 +68,7 @@ Resultado<Tokens> leer_tokens(std::uint16_t estado, const std::string& cuerpo, s
     for (const char* clave : {"error_description", "msg", "message"}) {
         const json* m = miembro(j, clave);
         if (!m) continue;
-        if (m->is_string()) return fallo(m->get<std::string>());
+        if (m->is_string()) return fallo(extracto(m->get<std::string>()));
         break;
     }
     return fallo("no se pudo entrar");
@@ -104,7 +100,7 @@ Sesion::Pedido Sesion::pedir_(const std::string& ruta, const json& cuerpo, const
     p.cuerpo = volcar_json(cuerpo);
     p.tipo_cuerpo = "application/json";
     auto r = (*cliente)->enviar(p);
-    if (!r) return {fallo("sin conexión")};
+    if (!r) return {fallo(texto_de_fallo_http(r.error(), "sin conexión"))};
     return {leer_tokens(r->estado, r->cuerpo, entorno_.reloj()), r->estado};
 }
 
@@ -136,7 +132,7 @@ void Sesion::limpiar_() {
 std::optional<std::string> Sesion::token_guardado_() {
     const auto ruta = ruta_acceso();
     if (!ruta) return std::nullopt;
-    const auto texto = leer_archivo(*ruta);
+    const auto texto = leer_archivo_acotado(*ruta, LIMITE_ACCESO);
     if (!texto) return std::nullopt;
     auto j = leer_json(*texto);
     if (!j) return std::nullopt;
@@ -156,6 +152,11 @@ std::optional<std::string> Sesion::leer_credencial() {
     auto r = entorno_.credenciales.leer(CLAVE_REFRESCO);
     if (!r || !r->has_value() || !es_utf8_valido(**r)) return std::nullopt;
     return *r;
+}
+
+void Sesion::al_perder_sesion(std::function<void()> aviso) {
+    std::lock_guard bloqueo(candado_);
+    al_perder_ = std::move(aviso);
 }
 
 Hecho Sesion::guardar_sesion(Tokens tokens) {
@@ -205,11 +206,18 @@ Resultado<std::string> Sesion::refrescar_(std::unique_lock<std::mutex>& bloqueo,
         // A sign-out or a new sign-in came meanwhile: this answer belongs to a session that is gone.
         if (generacion_ != generacion) continue;
         if (!pedido.tokens) {
-            if (pedido.estado >= 400 && pedido.estado < 500) {
+            const bool rechazado = refresco_rechazado(pedido.estado);
+            if (rechazado) {
                 ++generacion_;
                 limpiar_();
             }
-            return terminar(pedido.tokens.fallo());
+            auto r = terminar(pedido.tokens.fallo());
+            if (rechazado && al_perder_) {
+                auto aviso = al_perder_;
+                bloqueo.unlock();
+                aviso();
+            }
+            return r;
         }
         Tokens nuevos = std::move(pedido.tokens).valor();
         auto hecho = guardar_(nuevos);

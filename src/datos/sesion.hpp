@@ -25,13 +25,17 @@ struct Tokens {
     std::int64_t caduca = 0;
 };
 
+// A refused refresh that ends the session: the token endpoint's definitive refusals. A time-out (408), a
+// rate limit (429), a server fault (5xx) or no network keep the session for the next try.
+bool refresco_rechazado(std::uint16_t estado);
+
 // Whole seconds since 1970-01-01 UTC; 0 before that instant.
 std::int64_t ahora_unix();
 
 // a + b, held at the limits of the type instead of overflowing.
 std::int64_t sumar_saturado(std::int64_t a, std::int64_t b);
 
-// Reads a token reply: the tokens, or the service's message, or the JSON library's text.
+// Reads a token reply: the tokens, or the service's message (an excerpt of it), or the JSON library's text.
 Resultado<Tokens> leer_tokens(std::uint16_t estado, const std::string& cuerpo, std::int64_t ahora);
 // The sign-up form: with status 200, a reply without both tokens gives no record instead of a message.
 Resultado<std::optional<Tokens>> respuesta_tokens(std::uint16_t estado, const std::string& cuerpo, std::int64_t ahora);
@@ -67,6 +71,9 @@ public:
     void cerrar_sesion();
     // The stored refresh token; absent also when the store cannot be read.
     std::optional<std::string> leer_credencial();
+    // Called, on the refreshing thread and outside the lock, after the service refused a refresh for good
+    // and the session was cleared, so the pages can show the sign-in gate. Set once, before any refresh.
+    void al_perder_sesion(std::function<void()> aviso);
 
 private:
     struct Pedido;
@@ -79,6 +86,7 @@ private:
     EntornoCuenta entorno_;
     std::mutex candado_;
     std::condition_variable ronda_terminada_;
+    std::function<void()> al_perder_;
     bool refrescando_ = false;
     std::uint64_t ronda_ = 0;
     Resultado<std::string> resultado_ronda_ = fallo("");

@@ -1,6 +1,10 @@
 #include "marco/aplicacion.hpp"
 
+#include "comun/informe.hpp"
+#include "comun/texto.hpp"
 #include "plataforma/navegador.hpp"
+
+#include <fmt/format.h>
 
 #include <condition_variable>
 
@@ -147,6 +151,12 @@ void RespuestaComando::enviar(bool bien, std::string texto) {
         pagina_.reset();
     }
     if (!pagina) return;
+    if (bien && texto.size() > TOPE_RESPUESTA_COMANDO) {
+        informar("[marco] respuesta de " + std::to_string(texto.size()) + " bytes rechazada");
+        bien = false;
+        texto = RESPUESTA_DEMASIADO_GRANDE;
+    }
+    if (!bien) texto = extracto(texto, TOPE_MENSAJE_ERROR);
     // The page's reply object belongs to the UI thread: answered and released there.
     publicar_([pagina, bien, texto = std::move(texto)] {
         if (bien) pagina->resolver(texto);
@@ -217,6 +227,7 @@ void Aplicacion::publicar_en_ui(std::function<void()> tarea) {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea del hilo de la interfaz");
         }
         return;
     }
@@ -228,6 +239,7 @@ void Aplicacion::en_ui_y_esperar(const std::function<void()>& tarea) {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea del hilo de la interfaz");
         }
         return;
     }
@@ -241,6 +253,7 @@ void Aplicacion::en_ui_y_esperar(const std::function<void()>& tarea) {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea del hilo de la interfaz");
         }
         std::lock_guard<std::mutex> c(espera->candado);
         espera->listo = true;
@@ -277,6 +290,10 @@ bool Aplicacion::es_propio(const std::string& direccion) const {
 
 // UI thread.
 void Aplicacion::difundir(const std::string& evento, const std::string& payload, Ventana* destino) {
+    if (payload.size() > TOPE_CARGA_EVENTO) {
+        informar(fmt::format("[marco] evento {} de {} bytes descartado", extracto(evento, 100), payload.size()));
+        return;
+    }
     std::vector<std::shared_ptr<Escucha>> llamar;
     {
         std::lock_guard<std::mutex> c(candado_);
@@ -287,6 +304,7 @@ void Aplicacion::difundir(const std::string& evento, const std::string& payload,
         try {
             (*e)(payload);
         } catch (...) {
+            informar_excepcion("[marco] la escucha del evento " + evento);
         }
     }
     // The payload is already JSON text: nested as it is, not parsed again.
@@ -378,6 +396,10 @@ void Aplicacion::atender(Ventana& ventana, const std::string& origen, const std:
         }
         auto payload = mensaje->find("payload");
         std::string payload_texto = payload == mensaje->end() ? "null" : volcar(*payload);
+        if (payload_texto.size() > TOPE_CARGA_EVENTO) {
+            respuesta->rechazar("la carga del evento es demasiado grande");
+            return;
+        }
         respuesta->resolver("null");
         difundir(evento, payload_texto, destino);
         return;

@@ -75,6 +75,14 @@ struct LlamadaComando {
     std::string ventana;        // label of the calling window
 };
 
+// What a page is handed at most, so that no reply or event can bring its web process down (a page that asks
+// for 100 MB of settings did). A larger reply is refused with a message; a larger event is dropped and
+// logged; an error text is cut to an excerpt.
+inline constexpr std::size_t TOPE_RESPUESTA_COMANDO = 16u * 1024u * 1024u;
+inline constexpr std::size_t TOPE_CARGA_EVENTO = 1024u * 1024u;
+inline constexpr std::size_t TOPE_MENSAJE_ERROR = 4096;
+inline constexpr const char* RESPUESTA_DEMASIADO_GRANDE = "la respuesta del comando es demasiado grande";
+
 // The one reply of a command call. Any thread; only the first answer counts; dropping it
 // unanswered answers with an error.
 class RespuestaComando {

@@ -1,5 +1,7 @@
 #include "marco/trabajadores.hpp"
 
+#include "comun/informe.hpp"
+
 #include <system_error>
 
 namespace marco {
@@ -47,6 +49,7 @@ void Trabajadores::trabajar() {
         try {
             tarea();
         } catch (...) {
+            informar_excepcion("[marco] una tarea de los trabajadores");
         }
         tarea = nullptr;
         c.lock();

@@ -1,5 +1,7 @@
 #include "motor/dictado.hpp"
 
+#include "comun/hilo.hpp"
+#include "comun/texto.hpp"
 #include "datos/ajustes.hpp"
 
 #include <fmt/format.h>
@@ -77,7 +79,7 @@ ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string&
         case 401: return ErrorDictado{ErrorDictado::Caducado, {}};
         case 413: return ErrorDictado{ErrorDictado::AudioEnorme, {}};
         case 502: return ErrorDictado{ErrorDictado::TranscripcionFallo, {}};
-        default: return ErrorDictado{ErrorDictado::Otro, fmt::format("respuesta {}: {}", estado, cuerpo)};
+        default: return ErrorDictado{ErrorDictado::Otro, fmt::format("respuesta {}: {}", estado, extracto(cuerpo))};
     }
     auto leido = leer_json(cuerpo);
     if (!leido) return ErrorDictado{ErrorDictado::Otro, leido.error()};
@@ -110,6 +112,8 @@ ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& w
     const auto inicio = std::chrono::steady_clock::now();
     auto respuesta = cliente.valor()->enviar(peticion);
     if (!respuesta) {
+        // The service did answer, with more than we take: not a network fault.
+        if (respuesta.error() == RESPUESTA_HTTP_ENORME) return ErrorDictado{ErrorDictado::Otro, respuesta.error()};
         // The client's total time-out is the only way a failure takes the whole allowance.
         const bool vencido = std::chrono::steady_clock::now() - inicio >= plazo - std::chrono::milliseconds(50);
         return ErrorDictado{vencido ? ErrorDictado::Tardo : ErrorDictado::SinInternet, {}};
@@ -125,21 +129,20 @@ void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<Resultad
         resultado = enviar_dictado(*entorno, wav, tono, palabras);
         if (std::holds_alternative<RespuestaDictado>(resultado)) borrar_pendiente(wav);
     } catch (...) {
+        informar_excepcion("[atajo] la petición de dictado");
     }
     try {
         emisor.enviar(std::move(resultado));
     } catch (...) {
+        informar_excepcion("[atajo] la entrega del resultado del dictado");
     }
 }
 
 Hecho lanzar_hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor,
                           BytesWav wav, std::vector<std::string> palabras, Tono tono) {
-    try {
-        std::thread(hilo_dictado, std::move(entorno), std::move(emisor), std::move(wav), std::move(palabras),
-                    std::move(tono))
-            .detach();
-    } catch (...) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    return lanzar_hilo("[atajo] el hilo de dictado", [entorno = std::move(entorno), emisor = std::move(emisor),
+                                                      wav = std::move(wav), palabras = std::move(palabras),
+                                                      tono = std::move(tono)]() mutable {
+        hilo_dictado(std::move(entorno), std::move(emisor), std::move(wav), std::move(palabras), std::move(tono));
+    });
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "comun/hilo.hpp"
 #include "motor/verificacion.hpp"
 #include "motor/vigilante.hpp"
 
@@ -17,20 +18,17 @@ Hecho HilosMotor::lanzar_dictado(Emisor<ResultadoDictado> emisor, BytesWav wav, 
         enviado->store(true);
         return std::move(r);
     });
-    try {
-        std::thread([cuerpo = dictado_, emisor = std::move(emisor), vigilado = std::move(vigilado), enviado,
-                     wav = std::move(wav), palabras = std::move(palabras), tono = std::move(tono)]() mutable {
-            try {
-                cuerpo(std::move(vigilado), std::move(wav), std::move(palabras), std::move(tono));
-            } catch (...) {
-                if (!enviado->load())
-                    emisor.enviar(ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"});
-            }
-        }).detach();
-    } catch (...) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    constexpr const char* LUGAR = "[atajo] el hilo de dictado";
+    return lanzar_hilo(LUGAR, [cuerpo = dictado_, emisor = std::move(emisor), vigilado = std::move(vigilado), enviado,
+                               wav = std::move(wav), palabras = std::move(palabras), tono = std::move(tono)]() mutable {
+        try {
+            cuerpo(std::move(vigilado), std::move(wav), std::move(palabras), std::move(tono));
+        } catch (...) {
+            informar_excepcion(LUGAR);
+            // The engine counts dictations in flight: each one must come back, even one that broke.
+            if (!enviado->load()) emisor.enviar(ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"});
+        }
+    });
 }
 
 Hecho HilosMotor::lanzar_verificacion(Emisor<std::string> emisor, std::string texto) {

@@ -1,5 +1,6 @@
 #include "motor/hook.hpp"
 
+#include "comun/hilo.hpp"
 #include "datos/bitacora.hpp"
 
 #include <fmt/format.h>
@@ -137,10 +138,8 @@ Resultado<Receptor<EventoAtajo>> iniciar_teclado(FuenteTeclado& fuente) {
         b.fijada.store(true, std::memory_order_release);
     });
     if (!primera) return std::move(canal.receptor);
-    try {
-        std::thread(hilo_teclado, std::ref(fuente), e.emisor).detach();
-    } catch (...) {
-        return fallo("failed to spawn thread");
-    }
+    Hecho lanzado = lanzar_hilo("[atajo] el hilo del teclado",
+                                [&fuente, emisor = e.emisor]() mutable { hilo_teclado(fuente, std::move(emisor)); });
+    if (!lanzado) return lanzado.fallo();
     return std::move(canal.receptor);
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "comun/informe.hpp"
 #include "comun/texto.hpp"
 #include "comun/unicode.hpp"
 
@@ -241,9 +242,7 @@ void maquina_atajo(ContextoMotor contexto, PuertosMotor puertos) {
 void hilo_motor(ContextoMotor contexto, PuertosMotor puertos) {
     try {
         maquina_atajo(std::move(contexto), std::move(puertos));
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "el motor de dictado se detuvo: %s\n", e.what());
     } catch (...) {
-        std::fputs("el motor de dictado se detuvo\n", stderr);
+        informar_excepcion("[motor] el motor de dictado se detuvo");
     }
 }

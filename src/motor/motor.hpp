@@ -47,6 +47,8 @@ private:
 
     void entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope);
     void fallo_dictado(const ErrorDictado& error);
+    // The history, opened again when the open at start (or the last try) failed.
+    PuertoHistorial* historial_reabierto();
 
     // UI states and sounds.
     void emitir_estado(const std::string& estado, std::optional<ModoDictado> modo);

@@ -52,8 +52,8 @@ void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
         reproducir_sonido(Sonido::Portapapeles);
         mostrar_rescate(texto);
     }
-    if (estado_.base_historial) {
-        Hecho h = estado_.base_historial->guardar_dictado(texto, std::int64_t(contar_palabras(texto)), programa);
+    if (PuertoHistorial* historial = historial_reabierto()) {
+        Hecho h = historial->guardar_dictado(texto, std::int64_t(contar_palabras(texto)), programa);
         if (!h) registrar("[atajo] no se pudo guardar en el historial: " + h.error());
     }
     const std::uint64_t antes = ahora_ms();
@@ -70,6 +70,18 @@ void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
         }
     }
     estado_.principal_mostrada = false;
+}
+
+// An open that failed at start (the file locked by another program for longer than the busy time-out, or
+// damaged) is tried again at each dictation instead of going without history for the rest of the run. The
+// try comes after the text is delivered, so a lock still held delays the storing, never the paste.
+PuertoHistorial* Motor::historial_reabierto() {
+    if (!estado_.base_historial) {
+        estado_.base_historial = puertos_.datos->abrir_historial();
+        registrar(estado_.base_historial ? "[atajo] historial local abierto"
+                                         : "[atajo] sin historial local: no se pudo abrir la base");
+    }
+    return estado_.base_historial.get();
 }
 
 void Motor::fallo_dictado(const ErrorDictado& error) {
@@ -114,8 +126,10 @@ void Motor::atender_respuesta_correccion(const RespuestaCorreccion& respuesta) {
         reproducir_sonido(Sonido::Error);
         return;
     }
-    if (respuesta.palabra.empty() || !estado_.base_historial) return;
-    Resultado<bool> r = estado_.base_historial->anadir_palabra(respuesta.palabra);
+    if (respuesta.palabra.empty()) return;
+    PuertoHistorial* historial = historial_reabierto();
+    if (!historial) return;
+    Resultado<bool> r = historial->anadir_palabra(respuesta.palabra);
     if (!r || !r.valor()) return;
     reproducir_sonido(Sonido::Hecho);
     mostrar_isla();

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "comun/hilo.hpp"
 #include "comun/texto.hpp"
 #include "comun/unicode.hpp"
 
@@ -55,18 +56,9 @@ void verificar_pegado(const Emisor<std::string>& emisor_rescates, const std::str
 
 Hecho lanzar_verificacion(Emisor<std::string> emisor_rescates, std::string texto, std::shared_ptr<LectorCampo> lector,
                           Registro registrar) {
-    if (!lector) return fallo("failed to spawn thread");
-    try {
-        std::thread([emisor = std::move(emisor_rescates), texto = std::move(texto), lector = std::move(lector),
-                     registrar = std::move(registrar)] {
-            try {
-                verificar_pegado(emisor, texto, *lector, registrar);
-            } catch (...) {
-                // Nothing to hand back: the paste counts as done.
-            }
-        }).detach();
-    } catch (const std::exception&) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    if (!lector) return fallo(SIN_HILO);
+    // A verification that fails hands nothing back: the paste counts as done.
+    return lanzar_hilo("[verifica] la verificación del pegado",
+                       [emisor = std::move(emisor_rescates), texto = std::move(texto), lector = std::move(lector),
+                        registrar = std::move(registrar)] { verificar_pegado(emisor, texto, *lector, registrar); });
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <thread>
 
+#include "comun/hilo.hpp"
 #include "comun/unicode.hpp"
 #include "motor/correccion.hpp"
 
@@ -58,18 +59,10 @@ void vigilar(const Emisor<PropuestaCorreccion>& emisor_propuestas, const std::st
 
 Hecho lanzar_vigilante(std::string texto, Emisor<PropuestaCorreccion> emisor_propuestas,
                        std::shared_ptr<LectorCampo> lector) {
-    if (!lector) return fallo("failed to spawn thread");
-    try {
-        std::thread([emisor = std::move(emisor_propuestas), texto = std::move(texto), lector,
-                     pegado = lector->lugar_del_pegado()] {
-            try {
-                vigilar(emisor, texto, *lector, pegado);
-            } catch (...) {
-                // A watcher that fails only proposes nothing.
-            }
-        }).detach();
-    } catch (const std::exception&) {
-        return fallo("failed to spawn thread");
-    }
-    return {};
+    if (!lector) return fallo(SIN_HILO);
+    // A watcher that fails only proposes nothing.
+    return lanzar_hilo("[correccion] el vigilante", [emisor = std::move(emisor_propuestas), texto = std::move(texto),
+                                                      lector, pegado = lector->lugar_del_pegado()] {
+        vigilar(emisor, texto, *lector, pegado);
+    });
 }

@@ -35,8 +35,16 @@ struct RespuestaHttp {
     std::string cuerpo;
 };
 
-// Replies larger than this are treated as a failed request rather than held in memory.
+// Replies larger than this are treated as a failed request rather than held in memory; the failure's text
+// is then RESPUESTA_HTTP_ENORME, which callers tell apart from a request that got no answer.
 inline constexpr std::size_t RESPUESTA_HTTP_MAXIMA = 16u * 1024u * 1024u;
+inline constexpr const char* RESPUESTA_HTTP_ENORME = "la respuesta del servidor es demasiado grande";
+
+// The failure of a request as the user should read it: `sin_respuesta` (the caller's "no connection" text)
+// unless the service did answer, with a reply too large to take.
+inline std::string texto_de_fallo_http(const std::string& error, const char* sin_respuesta) {
+    return error == RESPUESTA_HTTP_ENORME ? error : std::string(sin_respuesta);
+}
 
 class ClienteHttp {
 public:

@@ -65,6 +65,13 @@ TEST(RespuestaDictado, CadaEstadoYForma) {
         SCOPED_TRACE(std::to_string(c.estado) + " " + c.cuerpo);
         EXPECT_EQ(leer_respuesta_dictado(static_cast<std::uint16_t>(c.estado), c.cuerpo), c.esperado);
     }
+    // A long error body is quoted as an excerpt, and so is a parser's text that quotes the body.
+    EXPECT_EQ(leer_respuesta_dictado(500, std::string(15u * 1024u * 1024u, 'x')),
+              (ResultadoDictado{ErrorDictado{ErrorDictado::Otro,
+                                             "respuesta 500: " + std::string(300, 'x') + "… (15728640 bytes)"}}));
+    auto cortado = leer_respuesta_dictado(200, "\"" + std::string(1000000, 'x'));
+    ASSERT_TRUE(std::holds_alternative<ErrorDictado>(cortado));
+    EXPECT_LT(std::get<ErrorDictado>(cortado).mensaje.size(), 400u);
     // A page instead of JSON: the parser's own text.
     auto html = leer_respuesta_dictado(200, "<html>error</html>");
     ASSERT_TRUE(std::holds_alternative<ErrorDictado>(html));
@@ -159,6 +166,10 @@ TEST_F(PeticionDictado, LosFallosDejanElPendienteConSusBytes) {
         EXPECT_EQ(dictar(), c.esperado);
         EXPECT_EQ(pendiente(), wav);
     }
+    // A reply past the client's cap is too large, not a missing network.
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
+                       GuionRespuesta{500, std::string(RESPUESTA_HTTP_MAXIMA + 1, 'x'), "text/plain", {}});
+    EXPECT_EQ(dictar(), (ResultadoDictado{E{E::Otro, RESPUESTA_HTTP_ENORME}}));
     // An empty recording is still saved and sent.
     wav.clear();
     EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));

@@ -54,3 +54,16 @@ TEST(Texto, MarcasDeOrdenIniciales) {
     EXPECT_EQ(sin_marcas_de_orden("{}\xEF\xBB\xBF"), "{}\xEF\xBB\xBF");
     EXPECT_EQ(sin_marcas_de_orden("\xEF\xBB"), "\xEF\xBB");
 }
+
+TEST(Texto, ElExtractoCortaEnUnCaracterYDiceCuantoHabia) {
+    EXPECT_EQ(extracto("boom"), "boom");
+    EXPECT_EQ(extracto(std::string(300, 'x')), std::string(300, 'x'));
+    EXPECT_EQ(extracto(std::string(301, 'x')), std::string(300, 'x') + "… (301 bytes)");
+    // A cut inside "ñ" (two bytes) keeps the whole of the character before it and nothing of "ñ".
+    EXPECT_EQ(extracto("abñ", 3), "ab… (4 bytes)");
+    // Control characters become blanks, so the excerpt stays one short line once escaped.
+    EXPECT_EQ(extracto("a\nb\tc\x7f" "defg", 6), "a b c … (10 bytes)");
+    const std::string largo = extracto(std::string(15u * 1024u * 1024u, '\n'));
+    EXPECT_LT(largo.size(), 330u);
+    EXPECT_TRUE(es_utf8_valido(largo));
+}

@@ -258,18 +258,36 @@ TEST_F(PruebaCuenta, UnRefrescoRechazadoCierraLaSesion) {
     ASSERT_FALSE(t.ok());
     EXPECT_EQ(t.error(), "la respuesta no trae refresh_token");
     EXPECT_EQ(refresco_guardado(), antes);
-    // A server error keeps it too.
-    servicio_.guionizar(RUTA_REFRESCO, {500, R"({"message":"caído"})"});
-    EXPECT_EQ(sesion_->token_de_acceso(servicio_.clave_anonima()).error(), "caído");
-    EXPECT_EQ(refresco_guardado(), antes);
-    // The service refuses the refresh token: the session is gone, the sign-in gate shows again.
+    int avisos = 0;
+    sesion_->al_perder_sesion([&] { ++avisos; });
+    // A time-out, a rate limit or a server error is no verdict on the token: the session stays.
+    for (std::uint16_t estado : {408, 429, 500, 503}) {
+        SCOPED_TRACE(estado);
+        // Twice: the token asked for here, and the one the account summary asks for.
+        servicio_.guionizar(RUTA_REFRESCO, {estado, R"({"message":"caído"})"}, 2);
+        EXPECT_EQ(sesion_->token_de_acceso(servicio_.clave_anonima()).error(), "caído");
+        EXPECT_EQ(refresco_guardado(), antes);
+        EXPECT_EQ(cuenta_de(*sesion_), resumen("", true, true));
+    }
+    EXPECT_EQ(avisos, 0);
+    // The service refuses the refresh token: the session is gone, the pages are told, the gate shows again.
+    for (std::uint16_t estado : {400, 401, 403}) {
+        SCOPED_TRACE(estado);
+        if (estado != 400) entrar();
+        servicio_.guionizar(RUTA_REFRESCO, {estado, R"({"error_description":"Invalid Refresh Token: Already Used"})"});
+        t = sesion_->token_de_acceso(servicio_.clave_anonima());
+        ASSERT_FALSE(t.ok());
+        EXPECT_EQ(t.error(), "Invalid Refresh Token: Already Used");
+        EXPECT_FALSE(refresco_guardado().has_value());
+        EXPECT_FALSE(fs::exists(carpeta_.archivo("acceso.json")));
+        EXPECT_EQ(cuenta_de(*sesion_), resumen("", false, false));
+    }
+    EXPECT_EQ(avisos, 3);
+    // The account summary that meets the refusal itself already says signed out.
+    entrar();
     servicio_.guionizar(RUTA_REFRESCO, {400, R"({"error_description":"Invalid Refresh Token: Already Used"})"});
-    t = sesion_->token_de_acceso(servicio_.clave_anonima());
-    ASSERT_FALSE(t.ok());
-    EXPECT_EQ(t.error(), "Invalid Refresh Token: Already Used");
-    EXPECT_FALSE(refresco_guardado().has_value());
-    EXPECT_FALSE(fs::exists(carpeta_.archivo("acceso.json")));
     EXPECT_EQ(cuenta_de(*sesion_), resumen("", false, false));
+    EXPECT_EQ(avisos, 4);
 }
 
 TEST_F(PruebaCuenta, OchoHilosTrasCaducarGastanUnSoloRefresco) {

@@ -107,6 +107,34 @@ TEST_F(Ajustes, ArchivosIlegiblesDanDefectosYElGuardadoConservaLoDemas) {
     EXPECT_EQ(leer_todo(archivo()).substr(0, 1), "{") << "se escribe sin marca de orden";
 }
 
+TEST_F(Ajustes, UnaCarpetaOUnArchivoPorEncimaDelLimiteCuentanComoMalformados) {
+    namespace fs = std::filesystem;
+    std::string justo = R"({"tema":"oscuro","r":")";
+    justo += std::string(LIMITE_AJUSTES - justo.size() - 2, 'a') + "\"}";
+    ASSERT_EQ(justo.size(), LIMITE_AJUSTES);
+    escribir_todo(archivo(), justo);
+    EXPECT_EQ(leer_ajustes()["tema"], "oscuro");
+    escribir_todo(archivo(), justo + " ");
+    EXPECT_EQ(volcar_json(leer_ajustes()), DEFECTOS);
+
+    // A save that would pass the limit is refused: the file would read back as the defaults.
+    escribir_todo(archivo(), R"({"tema":"oscuro"})");
+    EXPECT_EQ(guardar_ajustes(json{{"r", std::string(LIMITE_AJUSTES, 'a')}}).error(), "los ajustes pasan de 1 MiB");
+    EXPECT_EQ(leer_todo(archivo()), R"({"tema":"oscuro"})");
+
+    // A folder in the file's place reads as the defaults; a save fails with the system's text.
+    fs::remove(archivo());
+    fs::create_directories(archivo() / "dentro");
+    EXPECT_EQ(volcar_json(leer_ajustes()), DEFECTOS);
+    auto leido = ajustes_leer();
+    ASSERT_TRUE(leido.ok());
+    EXPECT_EQ(volcar_json(json(*leido)), DEFECTOS);
+    auto guardado = guardar_ajustes(json{{"tema", "claro"}});
+    EXPECT_FALSE(guardado.ok());
+    EXPECT_FALSE(guardado.error().empty());
+    EXPECT_TRUE(fs::is_directory(archivo()));
+}
+
 TEST_F(Ajustes, UnGuardadoQueNoLlegaAlFinalDejaElArchivoAnterior) {
     escribir_todo(archivo(), R"({"tema":"oscuro"})");
     // The temporary file cannot be created: a folder stands in its place.

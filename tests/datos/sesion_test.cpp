@@ -64,6 +64,9 @@ TEST(LeerTokens, FallosDanSuTexto) {
         ASSERT_FALSE(t.ok()) << c.cuerpo;
         EXPECT_EQ(t.error(), c.mensaje) << c.cuerpo;
     }
+    // The service's text is quoted as an excerpt: a megabyte of it must not fill a message.
+    auto largo = leer_tokens(400, R"({"msg":")" + std::string(1 << 20, 'm') + "\"}", AHORA);
+    EXPECT_EQ(largo.error(), std::string(300, 'm') + "… (1048576 bytes)");
 }
 
 TEST(LeerTokens, CuerpoQueNoEsJsonDaElTextoDelAnalizador) {

@@ -108,6 +108,7 @@ std::string EscenaPrograma::arrancar(const OpcionesPrograma& o) {
     ventana_ = std::make_unique<VentanaTexto>(o.campo, std::vector<std::string>{std::string("--titulo=") + TITULO});
     if (!ventana_->lista()) return "la ventana de texto no arrancó";
 
+    if (o.antes_de_arrancar) o.antes_de_arrancar(carpeta_);
     const auto lanzado = std::chrono::steady_clock::now();
     programa_ = std::make_unique<ProcesoPrueba>(std::vector<std::string>{SIBRA_PROGRAMA});
     // The engine's first line comes after the hook has started: from then on the keys are seen.

@@ -32,6 +32,8 @@ struct OpcionesPrograma {
     std::string campo = "entrada";    // the focused field of the target window
     std::string ajustes = "{}";       // preferencias.json
     std::vector<std::string> palabras;  // the personal dictionary before start
+    // Runs last before the program starts, with the per-user folder ready (to put something odd in it).
+    std::function<void(const std::filesystem::path& carpeta)> antes_de_arrancar;
 };
 
 // The whole program in the headless session: a private per-user folder, the test back end, an account

@@ -112,6 +112,26 @@ TEST_F(Puente, CargasHostilesLleganIntactasYNuncaSeEjecutan) {
     EXPECT_EQ(oidos[0].substr(0, 6), "{\"a\":{");
 }
 
+TEST_F(Puente, LoDemasiadoGrandeNoLlegaALaPaginaYLoDemasSigue) {
+    std::atomic<int> grandes{0};
+    app->escuchar("prueba://grande", [&](const std::string&) { ++grandes; });
+    app->registrar_comandos(informes.manejador([](const marco::LlamadaComando& l,
+                                                  std::shared_ptr<marco::RespuestaComando> r) {
+        if (l.comando != "grande") return false;
+        r->exito("\"" + std::string(marco::TOPE_RESPUESTA_COMANDO, 'a') + "\"");
+        return true;
+    }));
+    abrir("prueba", "escenario=lote");
+    ASSERT_TRUE(informes.esperar_listos(*anfitrion, 1));
+    // The payload's JSON text is two quotes longer than the string: the first fits, the second is dropped.
+    app->emitir("prueba://grande", std::string(marco::TOPE_CARGA_EVENTO - 2, 'a'));
+    app->emitir("prueba://grande", std::string(marco::TOPE_CARGA_EVENTO - 1, 'a'));
+    app->emitir("prueba://lote", json::array({{{"comando", "grande"}}}));
+    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) { return !t.empty(); }));
+    EXPECT_EQ(informes.todos()[0]["respuestas"][0]["error"], marco::RESPUESTA_DEMASIADO_GRANDE);
+    EXPECT_EQ(grandes.load(), 1);
+}
+
 TEST_F(Puente, LosEventosAnterioresALaCargaEsperanALaPagina) {
     app->registrar_comandos(informes.manejador());
     abrir("prueba", "escenario=temprano");

@@ -397,19 +397,35 @@ TEST_F(Motor_, MicrofonoQueNoArrancaSigueElDictado) {
                                "sonido inicio", "isla mostrar", "isla encima", "estado escuchando sosteniendo"}));
 }
 
-TEST_F(Motor_, SinBaseNoSeGuardaNadaNiSeEnvianPalabras) {
+TEST_F(Motor_, SinBaseSeReintentaEnCadaDictado) {
     BancoMotor banco;
     banco.datos->hay_base = false;
     banco.arrancar();
     EXPECT_EQ(banco.diario.con("log "), (Lineas{"[atajo] sin historial local: no se pudo abrir la base",
                                                "[motor] WebView2 al arrancar: Some(\"2.48.3\")"}));
-    banco.tecla(E::ComboAbajo);
-    banco.pasar(300);
-    banco.tecla(E::ComboArriba);
-    banco.responder(RespuestaDictado{"x"});
-    banco.pasar(10);
+    auto dictar = [&](const std::string& texto) {
+        banco.diario.limpiar();
+        banco.tecla(E::ComboAbajo);
+        banco.pasar(300);
+        banco.tecla(E::ComboArriba);
+        banco.responder(RespuestaDictado{texto});
+        banco.pasar(10);
+    };
+    // Still locked: pasted, not stored, and no words sent.
+    dictar("x");
     EXPECT_TRUE(banco.diario.con("historial").empty());
     EXPECT_EQ(banco.diario.con("hilo dictado "), (Lineas{"MEDIO [] 3244"}));
+    EXPECT_EQ(banco.diario.con("pegar "), (Lineas{"x"}));
+    EXPECT_EQ(banco.diario.con("log [atajo] sin historial"), (Lineas{" local: no se pudo abrir la base"}));
+
+    // The lock is gone by the next dictation: it is stored, and the connection is kept from then on.
+    banco.datos->hay_base = true;
+    dictar("y");
+    EXPECT_EQ(banco.diario.con("log [atajo] historial"), (Lineas{" local abierto"}));
+    EXPECT_EQ(banco.diario.con("historial "), (Lineas{"y | 1 | editor.exe | Notas | /usr/bin/editor"}));
+    dictar("z");
+    EXPECT_TRUE(banco.diario.con("log [atajo] historial").empty());
+    EXPECT_EQ(banco.diario.con("historial "), (Lineas{"z | 1 | editor.exe | Notas | /usr/bin/editor"}));
 }
 
 TEST(MotorArranque, SaludoYFinDelMotor) {

@@ -1,5 +1,6 @@
 #include "plataforma/linux/campo_enfocado_atspi.hpp"
 
+#include "comun/informe.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
 
 #include <atspi/atspi-constants.h>
@@ -94,7 +95,8 @@ private:
             if (Reloj::now() < p->plazo) {
                 try {
                     r = describir_enfocado(p->leer_texto, p->limite);
-                } catch (const std::exception&) {
+                } catch (...) {
+                    informar_excepcion("[verifica] la lectura del campo enfocado");
                     r.reset();
                 }
             }

@@ -1,5 +1,7 @@
 #include "plataforma/dialogos.hpp"
 
+#include "comun/informe.hpp"
+
 #include <gtk/gtk.h>
 
 namespace {
@@ -18,6 +20,7 @@ void al_responder(GtkDialog* dialogo, gint respuesta, gpointer datos) {
         try {
             avisar(respuesta == GTK_RESPONSE_ACCEPT);
         } catch (...) {
+            informar_excepcion("[marco] la respuesta a un diálogo");
         }
     }
 }

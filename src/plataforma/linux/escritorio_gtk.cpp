@@ -1,6 +1,8 @@
 // Web windows over GTK 3 and WebKitGTK 4.1 on X11.
 #include "plataforma/escritorio.hpp"
 
+#include "comun/informe.hpp"
+
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
@@ -103,6 +105,7 @@ gboolean correr_tarea(gpointer p) {
     try {
         (*static_cast<std::function<void()>*>(p))();
     } catch (...) {
+        informar_excepcion("[marco] una tarea del hilo de la interfaz");
     }
     return G_SOURCE_REMOVE;
 }

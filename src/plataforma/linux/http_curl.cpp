@@ -79,7 +79,7 @@ public:
             curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, p.metodo.c_str());
 
         const CURLcode r = curl_easy_perform(c.get());
-        if (recepcion.excedida) return fallo("la respuesta del servidor es demasiado grande");
+        if (recepcion.excedida) return fallo(RESPUESTA_HTTP_ENORME);
         if (r != CURLE_OK) return fallo(error[0] ? std::string(error) : std::string(curl_easy_strerror(r)));
         long estado = 0;
         curl_easy_getinfo(c.get(), CURLINFO_RESPONSE_CODE, &estado);

@@ -2,6 +2,8 @@
 // command is the same file, else the icon of the file's type, looked up in the icon theme.
 #include "plataforma/iconos.hpp"
 
+#include "comun/informe.hpp"
+
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
 
@@ -99,6 +101,7 @@ public:
                 try {
                     png = buscar(e.ruta);
                 } catch (...) {
+                    informar_excepcion("[iconos] la búsqueda del icono de un programa");
                 }
                 std::lock_guard<std::mutex> c(e.candado);
                 e.png = std::move(png);

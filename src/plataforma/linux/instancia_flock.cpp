@@ -1,5 +1,7 @@
 #include "plataforma/instancia.hpp"
 
+#include "comun/hilo.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -105,40 +107,39 @@ public:
 
     void atender(std::function<std::string(const std::string&)> al_pedido) override {
         int escucha = escucha_;
-        try {
-            std::thread([escucha, al_pedido = std::move(al_pedido)] {
-                while (true) {
-                    int cliente = accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
-                    if (cliente < 0) {
-                        if (errno == EINTR || errno == ECONNABORTED) continue;
-                        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-                            continue;
-                        }
-                        return;
-                    }
-                    // Only our own user may drive the instance (the folder is private too).
-                    ucred credencial{};
-                    socklen_t largo = sizeof credencial;
-                    if (getsockopt(cliente, SOL_SOCKET, SO_PEERCRED, &credencial, &largo) != 0 ||
-                        credencial.uid != getuid()) {
-                        close(cliente);
+        Hecho lanzado = lanzar_hilo("[arranque] la escucha de otros arranques", [escucha, al_pedido = std::move(al_pedido)] {
+            while (true) {
+                int cliente = accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
+                if (cliente < 0) {
+                    if (errno == EINTR || errno == ECONNABORTED) continue;
+                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
                         continue;
                     }
-                    std::string pedido = leer_linea(cliente, 2000);
-                    std::string respuesta;
-                    try {
-                        respuesta = al_pedido(pedido);
-                    } catch (...) {
-                        respuesta = "error";
-                    }
-                    escribir_todo(cliente, respuesta + "\n");
-                    close(cliente);
+                    return;
                 }
-            }).detach();
-        } catch (...) {
-            // Without the thread later launches get no answer and report it themselves.
-        }
+                // Only our own user may drive the instance (the folder is private too).
+                ucred credencial{};
+                socklen_t largo = sizeof credencial;
+                if (getsockopt(cliente, SOL_SOCKET, SO_PEERCRED, &credencial, &largo) != 0 ||
+                    credencial.uid != getuid()) {
+                    close(cliente);
+                    continue;
+                }
+                std::string pedido = leer_linea(cliente, 2000);
+                std::string respuesta;
+                try {
+                    respuesta = al_pedido(pedido);
+                } catch (...) {
+                    informar_excepcion("[arranque] el pedido de otro arranque");
+                    respuesta = "error";
+                }
+                escribir_todo(cliente, respuesta + "\n");
+                close(cliente);
+            }
+        });
+        // Without the thread later launches get no answer and report it themselves.
+        if (!lanzado) informar("[arranque] la escucha de otros arranques: " + lanzado.error());
     }
 
 private:

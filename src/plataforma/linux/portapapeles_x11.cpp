@@ -1,5 +1,7 @@
 #include "plataforma/linux/portapapeles_x11.hpp"
 
+#include "comun/informe.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <poll.h>
@@ -66,6 +68,7 @@ public:
                 bucle();
             } catch (...) {
                 // Without its owner thread the clipboard answers every request with an error.
+                informar_excepcion("[atajo] el hilo del portapapeles");
                 std::lock_guard<std::mutex> g(m_);
                 parar_ = true;
             }

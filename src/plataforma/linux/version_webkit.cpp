@@ -1,5 +1,7 @@
 #include "plataforma/linux/version_webkit.hpp"
 
+#include "comun/informe.hpp"
+
 #include <dlfcn.h>
 
 #include <fstream>
@@ -73,6 +75,7 @@ public:
             if (auto v = version_de_paquete(estado_)) return v;
             return version_de_archivo(biblioteca_);
         } catch (...) {
+            informar_excepcion("[motor] la lectura de la versión de WebKitGTK");
             return std::nullopt;
         }
     }
