@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <future>
 #include <thread>
 
@@ -192,9 +193,20 @@ TEST(EscuchaLocal, UnPuertoOcupadoNoSeVuelveAAbrir) {
     auto segunda = red->escuchar(1424);
     EXPECT_FALSE(segunda.ok());
     EXPECT_FALSE(segunda.error().empty());
-    auto nada = (*primera)->aceptar(50ms);
+    auto nada = (*primera)->esperar_peticion(50ms);
     ASSERT_TRUE(nada.ok());
-    EXPECT_EQ(*nada, nullptr);
+    EXPECT_FALSE(nada->has_value());
+}
+
+void enviar_todo(int fd, const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string leer_n(int fd, std::size_t n) {
+    std::string r(n, '\0');
+    const ssize_t leidos = ::recv(fd, r.data(), n, MSG_WAITALL);
+    r.resize(leidos > 0 ? static_cast<std::size_t>(leidos) : 0);
+    return r;
 }
 
 TEST(EscuchaLocal, LeeLaPrimeraLineaYLaRespuestaLlegaEntera) {
@@ -204,30 +216,85 @@ TEST(EscuchaLocal, LeeLaPrimeraLineaYLaRespuestaLlegaEntera) {
 
     // A request with many headers after the first line: its unread bytes must not reset the answer.
     const int cliente = conectar(1424);
-    const std::string peticion = "GET /x?code=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(6000, 'h') + "\r\n\r\n";
-    ASSERT_EQ(::send(cliente, peticion.data(), peticion.size(), 0), static_cast<ssize_t>(peticion.size()));
-    auto c = (*escucha)->aceptar(2s);
-    ASSERT_TRUE(c.ok() && *c);
-    EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /x?code=1 HTTP/1.1\r\n");
-    (*c)->responder(respuesta);
+    enviar_todo(cliente, "GET /x?code=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(6000, 'h') + "\r\n\r\n");
+    auto p = (*escucha)->esperar_peticion(5s);
+    ASSERT_TRUE(p.ok() && p->has_value());
+    EXPECT_EQ((*p)->linea, "GET /x?code=1 HTTP/1.1\r\n");
+    EXPECT_FALSE((*p)->demasiado_larga);
+    (*p)->conexion->responder(respuesta);
+    // The listener drains the rest of the request, without holding up its caller, before it closes.
+    ::shutdown(cliente, SHUT_WR);
+    auto nada = (*escucha)->esperar_peticion(200ms);
+    ASSERT_TRUE(nada.ok());
+    EXPECT_FALSE(nada->has_value());
     EXPECT_EQ(leer_hasta_cierre(cliente), respuesta);
     ::close(cliente);
+}
 
-    // A line without end is cut at the cap, and a silent peer costs only the read limit.
-    const int largo = conectar(1424);
-    const std::string sin_fin(20000, 'a');
-    ::send(largo, sin_fin.data(), sin_fin.size(), 0);
-    auto c2 = (*escucha)->aceptar(2s);
-    ASSERT_TRUE(c2.ok() && *c2);
-    EXPECT_EQ((*c2)->leer_linea(8192, 2s).size(), 8192u);
-    (*c2)->responder("");
-    ::close(largo);
+// The cap counts the line feed: a line that fits is read whole, one byte more is refused and never cut to
+// look like a shorter one.
+TEST(EscuchaLocal, UnaLineaMasLargaQueElTopeSeRechaza) {
+    LimitesEscucha limites;
+    limites.linea_maxima = 64;
+    auto escucha = crear_red_local()->escuchar(1424, limites);
+    ASSERT_TRUE(escucha.ok()) << escucha.error();
+    struct Caso {
+        std::string enviado;
+        bool larga;
+        std::string linea;
+    };
+    const std::string justa = "GET /?code=" + std::string(64 - 11 - 2, 'a') + "\r\n";
+    const std::string sin_fin = "GET /?code=" + std::string(20000, 'b');
+    const Caso casos[] = {
+        {justa + "Host: x\r\n\r\n", false, justa},
+        {"GET /?code=" + std::string(64 - 11 - 1, 'c') + "\r\n", true, "GET /?code=" + std::string(64 - 11 - 1, 'c') + "\r"},
+        {sin_fin, true, sin_fin.substr(0, 64)},
+    };
+    for (const Caso& c : casos) {
+        const int cliente = conectar(1424);
+        enviar_todo(cliente, c.enviado);
+        auto p = (*escucha)->esperar_peticion(5s);
+        ASSERT_TRUE(p.ok() && p->has_value()) << c.enviado.size();
+        EXPECT_EQ((*p)->demasiado_larga, c.larga) << c.enviado.size();
+        EXPECT_EQ((*p)->linea, c.linea);
+        (*p)->conexion->responder("HTTP/1.1 414 URI Too Long\r\n\r\n");
+        EXPECT_EQ(leer_n(cliente, 12), "HTTP/1.1 414");
+        ::close(cliente);
+    }
+}
 
-    const int mudo = conectar(1424);
-    auto c3 = (*escucha)->aceptar(2s);
-    ASSERT_TRUE(c3.ok() && *c3);
-    EXPECT_EQ((*c3)->leer_linea(8192, 200ms), "");
-    ::close(mudo);
+// Connections are served side by side: silent ones and one that trickles its line byte by byte do not
+// hold off a whole request that comes after them; each ends with what it sent once its time is up.
+TEST(EscuchaLocal, LasConexionesLentasNoRetienenALasDemas) {
+    LimitesEscucha limites;
+    limites.por_conexion = 400ms;
+    auto escucha = crear_red_local()->escuchar(1424, limites);
+    ASSERT_TRUE(escucha.ok()) << escucha.error();
+    std::vector<int> mudas;
+    for (int i = 0; i < 20; ++i) mudas.push_back(conectar(1424));
+    const int lenta = conectar(1424);
+    enviar_todo(lenta, "GET /lent");
+    const int buena = conectar(1424);
+    enviar_todo(buena, "GET /buena HTTP/1.1\r\n");
+
+    auto p = (*escucha)->esperar_peticion(5s);
+    ASSERT_TRUE(p.ok() && p->has_value());
+    EXPECT_EQ((*p)->linea, "GET /buena HTTP/1.1\r\n");
+    (*p)->conexion->responder("HTTP/1.1 204 No Content\r\n\r\n");
+    EXPECT_EQ(leer_n(buena, 27), "HTTP/1.1 204 No Content\r\n\r\n");
+
+    // Then, past their time, the others come as they are: the silent ones empty, the slow one cut.
+    std::vector<std::string> lineas;
+    while (lineas.size() < mudas.size() + 1) {
+        auto q = (*escucha)->esperar_peticion(5s);
+        ASSERT_TRUE(q.ok() && q->has_value()) << lineas.size();
+        lineas.push_back((*q)->linea);
+    }
+    EXPECT_EQ(std::count(lineas.begin(), lineas.end(), ""), 20);
+    EXPECT_EQ(std::count(lineas.begin(), lineas.end(), "GET /lent"), 1);
+    for (int fd : mudas) ::close(fd);
+    ::close(lenta);
+    ::close(buena);
 }
 
 }  // namespace
