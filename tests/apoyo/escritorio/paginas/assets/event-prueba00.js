@@ -21,6 +21,7 @@ async function enviar(m) {
 export const invoke = async (comando, args = {}) => JSON.parse(await enviar({ tipo: 'invocar', comando, args }));
 export const emit = (evento, payload = null) => enviar({ tipo: 'emitir', evento, payload });
 export const ventana = (operacion) => enviar({ tipo: 'ventana', operacion });
+export const aplicacion = async () => JSON.parse(await enviar({ tipo: 'aplicacion' }));
 
 export function listen(evento, f) {
   if (!escuchas.has(evento)) escuchas.set(evento, new Set());
