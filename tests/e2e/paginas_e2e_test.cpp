@@ -55,6 +55,18 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Signs in through the gate's e-mail form, up to the footer naming the account.
+    ::testing::AssertionResult entrar_por_la_puerta() {
+        if (auto r = rellenar("entry", "Correo", CORREO); !r) return r;
+        if (auto r = rellenar("password text", "Contraseña", CONTRASENA); !r) return r;
+        const auto entrar = esperar_elemento(pid(), rol_y_nombre("push button", "Entrar"));
+        if (!entrar) return ::testing::AssertionFailure() << "no está el botón Entrar:\n" << arbol();
+        if (!pulsar(*entrar)) return ::testing::AssertionFailure() << "xdotool";
+        if (!esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }))
+            return ::testing::AssertionFailure() << "el pie no nombra la cuenta:\n" << arbol();
+        return ::testing::AssertionSuccess();
+    }
+
     static std::size_t caracteres(const std::string& s) {
         return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xC0) != 0x80; }));
     }
@@ -106,14 +118,8 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
     ARRANCAR_O_SALIR(o);
     // A second launch brings the main window up, with the sign-in gate over it.
     ASSERT_EQ(ejecutar({SIBRA_PROGRAMA}).codigo, 0);
-    ASSERT_TRUE(rellenar("entry", "Correo", CORREO));
-    ASSERT_TRUE(rellenar("password text", "Contraseña", CONTRASENA));
-    const auto entrar = esperar_elemento(pid(), rol_y_nombre("push button", "Entrar"));
-    ASSERT_TRUE(entrar) << arbol();
-    ASSERT_TRUE(pulsar(*entrar));
     // Signed in: the footer names the account and the gate is gone.
-    ASSERT_TRUE(esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }))
-        << arbol();
+    ASSERT_TRUE(entrar_por_la_puerta());
     EXPECT_TRUE(esperar_que([&] {
         for (const Elemento& e : elementos_de(pid()))
             if (e.nombre == "Correo") return false;
@@ -199,13 +205,7 @@ TEST_F(Dictar, LosEnlacesDelSitioAbrenLaDireccionQueUsaElPrograma) {
     ASSERT_TRUE(pulsar(*olvidaste));
     EXPECT_TRUE(abierta(sitio + "cuenta/recuperar/")) << leer_todo_archivo(abiertas);
 
-    ASSERT_TRUE(rellenar("entry", "Correo", CORREO));
-    ASSERT_TRUE(rellenar("password text", "Contraseña", CONTRASENA));
-    const auto entrar = esperar_elemento(pid(), rol_y_nombre("push button", "Entrar"));
-    ASSERT_TRUE(entrar) << arbol();
-    ASSERT_TRUE(pulsar(*entrar));
-    ASSERT_TRUE(esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }))
-        << arbol();
+    ASSERT_TRUE(entrar_por_la_puerta());
     const auto cuenta = esperar_elemento(pid(), rol_y_nombre("push button", "Cuenta"));
     ASSERT_TRUE(cuenta) << arbol();
     ASSERT_TRUE(pulsar(*cuenta));
