@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -294,6 +295,30 @@ TEST(EscuchaLocal, LasConexionesLentasNoRetienenALasDemas) {
     EXPECT_EQ(std::count(lineas.begin(), lineas.end(), "GET /lent"), 1);
     for (int fd : mudas) ::close(fd);
     ::close(lenta);
+    ::close(buena);
+}
+
+// Past the cap on open connections the oldest silent one is closed unanswered, so a new one is still heard.
+TEST(EscuchaLocal, ConDemasiadasConexionesSeCierraLaMudaMasAntigua) {
+    LimitesEscucha limites;
+    limites.conexiones_maximas = 3;
+    auto escucha = crear_red_local()->escuchar(1424, limites);
+    ASSERT_TRUE(escucha.ok()) << escucha.error();
+    std::vector<int> mudas;
+    for (int i = 0; i < 5; ++i) mudas.push_back(conectar(1424));
+    const int buena = conectar(1424);
+    enviar_todo(buena, "GET /buena HTTP/1.1\r\n");
+    auto p = (*escucha)->esperar_peticion(5s);
+    ASSERT_TRUE(p.ok() && p->has_value());
+    EXPECT_EQ((*p)->linea, "GET /buena HTTP/1.1\r\n");
+    // The three oldest went without a word; the two newest are still open.
+    for (int i = 0; i < 5; ++i) {
+        char c;
+        const ssize_t n = ::recv(mudas[i], &c, 1, MSG_DONTWAIT);
+        if (i < 3) EXPECT_EQ(n, 0) << i;
+        else EXPECT_TRUE(n < 0 && errno == EAGAIN) << i;
+        ::close(mudas[i]);
+    }
     ::close(buena);
 }
 
