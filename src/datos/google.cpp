@@ -25,8 +25,6 @@ const std::string_view PAGINA_YA_ESTA =
     "</style></head><body><div><h1>Ya está</h1><p>Puedes cerrar esta pestaña y volver a Sibra.</p></div>"
     "</body></html>";
 
-const std::string_view RESPUESTA_DEMASIADO_LARGA = "HTTP/1.1 414 URI Too Long\r\nConnection: close\r\n\r\n";
-
 namespace {
 
 // Base64 of RFC 4648 with the URL-safe alphabet and no padding.
@@ -143,31 +141,27 @@ RespuestaNavegador leer_peticion_navegador(std::string_view linea, std::string_v
     return r;
 }
 
-Resultado<RespuestaNavegador> esperar_codigo(EscuchaLocal& escucha, Reloj::time_point limite, std::string_view ruta) {
+Resultado<RespuestaNavegador> esperar_codigo(EscuchaLocal& escucha, Reloj::time_point limite, std::string_view ruta,
+                                             const LimitesGoogle& limites) {
     using Tipo = RespuestaNavegador::Tipo;
     for (;;) {
         const auto ahora = Reloj::now();
         if (ahora >= limite) return fallo("no llegó respuesta del navegador; vuelve a intentarlo");
-        const auto resta = std::chrono::ceil<std::chrono::milliseconds>(limite - ahora);
-        auto peticion = escucha.esperar_peticion(resta);
-        if (!peticion) return peticion.fallo();
-        if (!*peticion) continue;
-        ConexionLocal& conexion = *(*peticion)->conexion;
-        if ((*peticion)->demasiado_larga) {
-            conexion.responder(RESPUESTA_DEMASIADO_LARGA);
-            continue;
-        }
-        std::string linea = std::move((*peticion)->linea);
+        const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(limite - ahora);
+        auto conexion = escucha.aceptar(std::min(limites.sondeo, std::max(resta, std::chrono::milliseconds(1))));
+        if (!conexion) return conexion.fallo();
+        if (!*conexion) continue;
+        std::string linea = (*conexion)->leer_linea(limites.linea_maxima, limites.lectura);
         if (!es_utf8_valido(linea)) linea.clear();
         RespuestaNavegador r = leer_peticion_navegador(linea, ruta);
         switch (r.tipo) {
-            case Tipo::SinDatos: conexion.responder(pagina(PAGINA_PUENTE)); break;
-            case Tipo::Ignorada: conexion.responder(SIN_CONTENIDO); break;
+            case Tipo::SinDatos: (*conexion)->responder(pagina(PAGINA_PUENTE)); break;
+            case Tipo::Ignorada: (*conexion)->responder(SIN_CONTENIDO); break;
             case Tipo::Fallo:
-                conexion.responder(pagina(PAGINA_YA_ESTA));
+                (*conexion)->responder(pagina(PAGINA_YA_ESTA));
                 return fallo(r.texto);
             case Tipo::Codigo:
-            case Tipo::Tokens: conexion.responder(pagina(PAGINA_YA_ESTA)); return r;
+            case Tipo::Tokens: (*conexion)->responder(pagina(PAGINA_YA_ESTA)); return r;
         }
     }
 }
@@ -192,7 +186,7 @@ Resultado<Tokens> obtener_tokens_google(Sesion& sesion, const std::string& base,
 
     std::unique_ptr<EscuchaLocal> escucha;
     for (const std::uint16_t puerto : limites.puertos) {
-        auto r = e.red.escuchar(puerto, LimitesEscucha{limites.linea_maxima, limites.lectura});
+        auto r = e.red.escuchar(puerto);
         if (r) {
             escucha = std::move(r).valor();
             break;
@@ -206,7 +200,7 @@ Resultado<Tokens> obtener_tokens_google(Sesion& sesion, const std::string& base,
     if (const auto codigo = e.navegador.abrir(url))
         return fallo("no se pudo abrir el navegador (codigo " + std::to_string(*codigo) + ")");
 
-    auto respuesta = esperar_codigo(*escucha, Reloj::now() + limites.espera_total, ruta);
+    auto respuesta = esperar_codigo(*escucha, Reloj::now() + limites.espera_total, ruta, limites);
     if (!respuesta) return respuesta.fallo();
     if (respuesta->tipo == RespuestaNavegador::Tipo::Codigo)
         return canjear_codigo_pkce(sesion, respuesta->texto, pkce.verificador, clave);

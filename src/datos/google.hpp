@@ -41,12 +41,10 @@ inline constexpr std::uint16_t PUERTOS_GOOGLE[] = {1421, 1422, 1423, 1424};
 struct LimitesGoogle {
     std::vector<std::uint16_t> puertos = std::vector<std::uint16_t>(std::begin(PUERTOS_GOOGLE), std::end(PUERTOS_GOOGLE));
     std::chrono::milliseconds espera_total{std::chrono::seconds(180)};
-    std::chrono::milliseconds lectura{std::chrono::seconds(2)};  // per connection, side by side
+    std::chrono::milliseconds sondeo{120};
+    std::chrono::milliseconds lectura{std::chrono::seconds(2)};
     std::size_t linea_maxima = 8192;
 };
-
-// A request line past the cap is refused with this answer, never read cut.
-extern const std::string_view RESPUESTA_DEMASIADO_LARGA;
 
 ParPkce generar_pkce(const std::string& bytes, Cripto& cripto);
 
@@ -56,7 +54,7 @@ RespuestaNavegador leer_peticion_navegador(std::string_view linea, std::string_v
 
 // Serves the listener until a code, tokens or an error arrive, or until the deadline.
 Resultado<RespuestaNavegador> esperar_codigo(EscuchaLocal& escucha, std::chrono::steady_clock::time_point limite,
-                                             std::string_view ruta);
+                                             std::string_view ruta, const LimitesGoogle& limites);
 
 Resultado<Tokens> canjear_codigo_pkce(Sesion& sesion, const std::string& codigo, const std::string& verificador,
                                       const std::string& clave);

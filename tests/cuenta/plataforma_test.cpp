@@ -1,6 +1,7 @@
 #include "entorno_cuenta.hpp"
 
 #include "datos/google.hpp"
+#include "plataforma/linux/escucha_posix.hpp"
 
 #include <httplib.h>
 
@@ -194,9 +195,9 @@ TEST(EscuchaLocal, UnPuertoOcupadoNoSeVuelveAAbrir) {
     auto segunda = red->escuchar(1424);
     EXPECT_FALSE(segunda.ok());
     EXPECT_FALSE(segunda.error().empty());
-    auto nada = (*primera)->esperar_peticion(50ms);
+    auto nada = (*primera)->aceptar(50ms);
     ASSERT_TRUE(nada.ok());
-    EXPECT_FALSE(nada->has_value());
+    EXPECT_EQ(*nada, nullptr);
 }
 
 void enviar_todo(int fd, const std::string& bytes) {
@@ -210,6 +211,12 @@ std::string leer_n(int fd, std::size_t n) {
     return r;
 }
 
+// Closed by the listener: the peer reads the end of the stream, nothing else.
+bool cerrada_sin_respuesta(int fd) {
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+}
+
 TEST(EscuchaLocal, LeeLaPrimeraLineaYLaRespuestaLlegaEntera) {
     auto escucha = crear_red_local()->escuchar(1424);
     ASSERT_TRUE(escucha.ok()) << escucha.error();
@@ -218,58 +225,58 @@ TEST(EscuchaLocal, LeeLaPrimeraLineaYLaRespuestaLlegaEntera) {
     // A request with many headers after the first line: its unread bytes must not reset the answer.
     const int cliente = conectar(1424);
     enviar_todo(cliente, "GET /x?code=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(6000, 'h') + "\r\n\r\n");
-    auto p = (*escucha)->esperar_peticion(5s);
-    ASSERT_TRUE(p.ok() && p->has_value());
-    EXPECT_EQ((*p)->linea, "GET /x?code=1 HTTP/1.1\r\n");
-    EXPECT_FALSE((*p)->demasiado_larga);
-    (*p)->conexion->responder(respuesta);
+    auto c = (*escucha)->aceptar(5s);
+    ASSERT_TRUE(c.ok() && *c);
+    EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /x?code=1 HTTP/1.1\r\n");
+    (*c)->responder(respuesta);
     // The listener drains the rest of the request, without holding up its caller, before it closes.
     ::shutdown(cliente, SHUT_WR);
-    auto nada = (*escucha)->esperar_peticion(200ms);
+    auto nada = (*escucha)->aceptar(200ms);
     ASSERT_TRUE(nada.ok());
-    EXPECT_FALSE(nada->has_value());
+    EXPECT_EQ(*nada, nullptr);
     EXPECT_EQ(leer_hasta_cierre(cliente), respuesta);
     ::close(cliente);
 }
 
-// The cap counts the line feed: a line that fits is read whole, one byte more is refused and never cut to
-// look like a shorter one.
+// The cap counts the line feed: a line that fits is handed over whole, one byte more is refused by the
+// listener and never handed over cut to look like a shorter one.
 TEST(EscuchaLocal, UnaLineaMasLargaQueElTopeSeRechaza) {
     LimitesEscucha limites;
     limites.linea_maxima = 64;
-    auto escucha = crear_red_local()->escuchar(1424, limites);
+    auto escucha = crear_red_local(limites)->escuchar(1424);
     ASSERT_TRUE(escucha.ok()) << escucha.error();
     struct Caso {
         std::string enviado;
         bool larga;
-        std::string linea;
     };
     const std::string justa = "GET /?code=" + std::string(64 - 11 - 2, 'a') + "\r\n";
-    const std::string sin_fin = "GET /?code=" + std::string(20000, 'b');
     const Caso casos[] = {
-        {justa + "Host: x\r\n\r\n", false, justa},
-        {"GET /?code=" + std::string(64 - 11 - 1, 'c') + "\r\n", true, "GET /?code=" + std::string(64 - 11 - 1, 'c') + "\r"},
-        {sin_fin, true, sin_fin.substr(0, 64)},
+        {justa + "Host: x\r\n\r\n", false},
+        {"GET /?code=" + std::string(64 - 11 - 1, 'c') + "\r\n", true},
+        {"GET /?code=" + std::string(20000, 'b'), true},
     };
-    for (const Caso& c : casos) {
+    for (const Caso& caso : casos) {
         const int cliente = conectar(1424);
-        enviar_todo(cliente, c.enviado);
-        auto p = (*escucha)->esperar_peticion(5s);
-        ASSERT_TRUE(p.ok() && p->has_value()) << c.enviado.size();
-        EXPECT_EQ((*p)->demasiado_larga, c.larga) << c.enviado.size();
-        EXPECT_EQ((*p)->linea, c.linea);
-        (*p)->conexion->responder("HTTP/1.1 414 URI Too Long\r\n\r\n");
-        EXPECT_EQ(leer_n(cliente, 12), "HTTP/1.1 414");
+        enviar_todo(cliente, caso.enviado);
+        auto c = (*escucha)->aceptar(caso.larga ? 300ms : 5s);
+        ASSERT_TRUE(c.ok());
+        if (caso.larga) {
+            EXPECT_EQ(*c, nullptr) << caso.enviado.size();
+            EXPECT_EQ(leer_n(cliente, 12), "HTTP/1.1 414");
+        } else {
+            ASSERT_TRUE(*c);
+            EXPECT_EQ((*c)->leer_linea(8192, 2s), justa);
+        }
         ::close(cliente);
     }
 }
 
-// Connections are served side by side: silent ones and one that trickles its line byte by byte do not
-// hold off a whole request that comes after them; each ends with what it sent once its time is up.
+// Connections are read side by side: silent ones and one that trickles its line byte by byte do not
+// hold off a whole request that comes after them; once their time is up they are closed unanswered.
 TEST(EscuchaLocal, LasConexionesLentasNoRetienenALasDemas) {
     LimitesEscucha limites;
     limites.por_conexion = 400ms;
-    auto escucha = crear_red_local()->escuchar(1424, limites);
+    auto escucha = crear_red_local(limites)->escuchar(1424);
     ASSERT_TRUE(escucha.ok()) << escucha.error();
     std::vector<int> mudas;
     for (int i = 0; i < 20; ++i) mudas.push_back(conectar(1424));
@@ -278,22 +285,20 @@ TEST(EscuchaLocal, LasConexionesLentasNoRetienenALasDemas) {
     const int buena = conectar(1424);
     enviar_todo(buena, "GET /buena HTTP/1.1\r\n");
 
-    auto p = (*escucha)->esperar_peticion(5s);
-    ASSERT_TRUE(p.ok() && p->has_value());
-    EXPECT_EQ((*p)->linea, "GET /buena HTTP/1.1\r\n");
-    (*p)->conexion->responder("HTTP/1.1 204 No Content\r\n\r\n");
+    auto c = (*escucha)->aceptar(5s);
+    ASSERT_TRUE(c.ok() && *c);
+    EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /buena HTTP/1.1\r\n");
+    (*c)->responder("HTTP/1.1 204 No Content\r\n\r\n");
     EXPECT_EQ(leer_n(buena, 27), "HTTP/1.1 204 No Content\r\n\r\n");
 
-    // Then, past their time, the others come as they are: the silent ones empty, the slow one cut.
-    std::vector<std::string> lineas;
-    while (lineas.size() < mudas.size() + 1) {
-        auto q = (*escucha)->esperar_peticion(5s);
-        ASSERT_TRUE(q.ok() && q->has_value()) << lineas.size();
-        lineas.push_back((*q)->linea);
+    auto nada = (*escucha)->aceptar(1s);
+    ASSERT_TRUE(nada.ok());
+    EXPECT_EQ(*nada, nullptr);
+    for (int fd : mudas) {
+        EXPECT_TRUE(cerrada_sin_respuesta(fd));
+        ::close(fd);
     }
-    EXPECT_EQ(std::count(lineas.begin(), lineas.end(), ""), 20);
-    EXPECT_EQ(std::count(lineas.begin(), lineas.end(), "GET /lent"), 1);
-    for (int fd : mudas) ::close(fd);
+    EXPECT_TRUE(cerrada_sin_respuesta(lenta));
     ::close(lenta);
     ::close(buena);
 }
@@ -302,19 +307,19 @@ TEST(EscuchaLocal, LasConexionesLentasNoRetienenALasDemas) {
 TEST(EscuchaLocal, ConDemasiadasConexionesSeCierraLaMudaMasAntigua) {
     LimitesEscucha limites;
     limites.conexiones_maximas = 3;
-    auto escucha = crear_red_local()->escuchar(1424, limites);
+    auto escucha = crear_red_local(limites)->escuchar(1424);
     ASSERT_TRUE(escucha.ok()) << escucha.error();
     std::vector<int> mudas;
     for (int i = 0; i < 5; ++i) mudas.push_back(conectar(1424));
     const int buena = conectar(1424);
     enviar_todo(buena, "GET /buena HTTP/1.1\r\n");
-    auto p = (*escucha)->esperar_peticion(5s);
-    ASSERT_TRUE(p.ok() && p->has_value());
-    EXPECT_EQ((*p)->linea, "GET /buena HTTP/1.1\r\n");
+    auto c = (*escucha)->aceptar(5s);
+    ASSERT_TRUE(c.ok() && *c);
+    EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /buena HTTP/1.1\r\n");
     // The three oldest went without a word; the two newest are still open.
     for (int i = 0; i < 5; ++i) {
-        char c;
-        const ssize_t n = ::recv(mudas[i], &c, 1, MSG_DONTWAIT);
+        char b;
+        const ssize_t n = ::recv(mudas[i], &b, 1, MSG_DONTWAIT);
         if (i < 3) EXPECT_EQ(n, 0) << i;
         else EXPECT_TRUE(n < 0 && errno == EAGAIN) << i;
         ::close(mudas[i]);

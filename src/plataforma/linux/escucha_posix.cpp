@@ -1,4 +1,4 @@
-#include "plataforma/escucha.hpp"
+#include "plataforma/linux/escucha_posix.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,6 +18,8 @@ namespace {
 using Reloj = std::chrono::steady_clock;
 
 std::string texto_error(int e) { return std::strerror(e); }
+
+constexpr std::string_view DEMASIADO_LARGA = "HTTP/1.1 414 URI Too Long\r\nConnection: close\r\n\r\n";
 
 void cerrar(int fd) {
     if (fd >= 0) ::close(fd);
@@ -42,11 +44,13 @@ using Drenajes = std::vector<Drenando>;
 
 class ConexionPosix final : public ConexionLocal {
 public:
-    ConexionPosix(int fd, std::weak_ptr<Drenajes> drenajes, std::chrono::milliseconds drenaje)
-        : fd_(fd), drenajes_(std::move(drenajes)), drenaje_(drenaje) {}
+    ConexionPosix(int fd, std::string linea, std::weak_ptr<Drenajes> drenajes, std::chrono::milliseconds drenaje)
+        : fd_(fd), linea_(std::move(linea)), drenajes_(std::move(drenajes)), drenaje_(drenaje) {}
     ~ConexionPosix() override { cerrar(fd_); }
     ConexionPosix(const ConexionPosix&) = delete;
     ConexionPosix& operator=(const ConexionPosix&) = delete;
+
+    std::string leer_linea(std::size_t maximo, std::chrono::milliseconds) override { return linea_.substr(0, maximo); }
 
     void responder(std::string_view bytes) override {
         if (fd_ < 0) return;
@@ -75,6 +79,7 @@ public:
 
 private:
     int fd_;
+    std::string linea_;
     std::weak_ptr<Drenajes> drenajes_;
     std::chrono::milliseconds drenaje_;
 };
@@ -114,14 +119,14 @@ public:
 
     std::uint16_t puerto() const override { return puerto_; }
 
-    Resultado<std::optional<PeticionLocal>> esperar_peticion(std::chrono::milliseconds espera) override {
+    Resultado<std::unique_ptr<ConexionLocal>> aceptar(std::chrono::milliseconds espera) override {
         const auto hasta = Reloj::now() + espera;
         for (;;) {
             vencer();
             if (!listas_.empty()) {
-                PeticionLocal r = std::move(listas_.front());
+                std::unique_ptr<ConexionLocal> r = std::move(listas_.front());
                 listas_.pop_front();
-                return std::optional<PeticionLocal>(std::move(r));
+                return r;
             }
             // Every connection is polled with the listener, each to its own deadline.
             std::vector<pollfd> p;
@@ -146,14 +151,14 @@ public:
             leer_drenajes(p, 1 + leyendo_.size());
             leer_lineas(p);
             if (p[0].revents & POLLIN) {
-                if (auto hecho = aceptar(); !hecho) return hecho.fallo();
+                if (auto hecho = aceptar_nuevas(); !hecho) return hecho.fallo();
             }
-            if (listas_.empty() && ultima) return std::optional<PeticionLocal>{};
+            if (listas_.empty() && ultima) return std::unique_ptr<ConexionLocal>{};
         }
     }
 
 private:
-    Hecho aceptar() {
+    Hecho aceptar_nuevas() {
         for (;;) {
             const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (c < 0) {
@@ -170,20 +175,25 @@ private:
         }
     }
 
-    void lista(std::size_t i, bool demasiado_larga) {
+    enum class Fin { Linea, DemasiadoLarga, Cerrada };
+
+    // Connection `i` is done reading: handed over with its line, refused, or closed unanswered.
+    void terminar(std::size_t i, Fin fin) {
         Leyendo l = std::move(leyendo_[i]);
         leyendo_.erase(leyendo_.begin() + static_cast<std::ptrdiff_t>(i));
-        PeticionLocal r;
-        r.conexion = std::make_unique<ConexionPosix>(l.fd, drenajes_, limites_.drenaje);
-        r.linea = std::move(l.linea);
-        r.demasiado_larga = demasiado_larga;
-        listas_.push_back(std::move(r));
+        if (fin == Fin::Cerrada) {
+            cerrar(l.fd);
+            return;
+        }
+        auto c = std::make_unique<ConexionPosix>(l.fd, std::move(l.linea), drenajes_, limites_.drenaje);
+        if (fin == Fin::DemasiadoLarga) c->responder(DEMASIADO_LARGA);
+        else listas_.push_back(std::move(c));
     }
 
-    // Reads what came on the connections polled in p[1 .. leyendo_.size()]; a line that ends, a peer that
-    // stops or fails, and a line past the cap make a request.
+    // Reads what came on the connections polled in p[1 .. leyendo_.size()]: a line that ends is handed
+    // over, one past the cap is refused, a peer that stops or fails before its line ends is closed.
     void leer_lineas(const std::vector<pollfd>& p) {
-        std::vector<std::pair<std::size_t, bool>> hechas;
+        std::vector<std::pair<std::size_t, Fin>> hechas;
         char buf[4096];
         const std::size_t n_leyendo = std::min(leyendo_.size(), p.size() - 1);
         for (std::size_t i = 0; i < n_leyendo; ++i) {
@@ -196,26 +206,27 @@ private:
                 if (n < 0 && errno == EINTR) continue;
                 if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
                 if (n <= 0) {
-                    hechas.emplace_back(i, false);  // ended or failed: what was read is used
+                    hechas.emplace_back(i, Fin::Cerrada);
                     break;
                 }
                 const auto* lf = static_cast<const char*>(std::memchr(buf, '\n', static_cast<std::size_t>(n)));
                 const std::size_t hasta_lf = lf ? static_cast<std::size_t>(lf - buf + 1) : static_cast<std::size_t>(n);
                 if (l.linea.size() + hasta_lf > limites_.linea_maxima) {
                     l.linea.append(buf, limites_.linea_maxima - l.linea.size());
-                    hechas.emplace_back(i, true);
+                    hechas.emplace_back(i, Fin::DemasiadoLarga);
                     break;
                 }
                 l.linea.append(buf, hasta_lf);
                 if (lf) {
-                    hechas.emplace_back(i, false);  // the rest of the request is drained after the answer
+                    hechas.emplace_back(i, Fin::Linea);  // the rest of the request is drained after the answer
                     break;
                 }
             }
         }
-        for (auto it = hechas.rbegin(); it != hechas.rend(); ++it) lista(it->first, it->second);
-        // Requests in the order their connections came.
-        std::reverse(listas_.end() - static_cast<std::ptrdiff_t>(hechas.size()), listas_.end());
+        const std::size_t antes = listas_.size();
+        for (auto it = hechas.rbegin(); it != hechas.rend(); ++it) terminar(it->first, it->second);
+        // Handed over in the order their connections came.
+        std::reverse(listas_.begin() + static_cast<std::ptrdiff_t>(antes), listas_.end());
     }
 
     void leer_drenajes(const std::vector<pollfd>& p, std::size_t desde) {
@@ -250,11 +261,11 @@ private:
                 d.end());
     }
 
-    // Connections whose first line did not end in time are answered with what they sent.
+    // Connections whose first line did not end in time are closed unanswered.
     void vencer() {
         const auto ahora = Reloj::now();
         for (std::size_t i = 0; i < leyendo_.size();) {
-            if (leyendo_[i].hasta <= ahora) lista(i, false);
+            if (leyendo_[i].hasta <= ahora) terminar(i, Fin::Cerrada);
             else ++i;
         }
         cerrar_drenajes_hechos();
@@ -264,13 +275,15 @@ private:
     std::uint16_t puerto_;
     LimitesEscucha limites_;
     std::vector<Leyendo> leyendo_;  // in the order they were accepted
-    std::deque<PeticionLocal> listas_;
+    std::deque<std::unique_ptr<ConexionPosix>> listas_;  // whole first lines, not yet handed over
     std::shared_ptr<Drenajes> drenajes_ = std::make_shared<Drenajes>();
 };
 
 class RedPosix final : public RedLocal {
 public:
-    Resultado<std::unique_ptr<EscuchaLocal>> escuchar(std::uint16_t puerto, const LimitesEscucha& limites) override {
+    explicit RedPosix(const LimitesEscucha& limites) : limites(limites) {}
+
+    Resultado<std::unique_ptr<EscuchaLocal>> escuchar(std::uint16_t puerto) override {
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd < 0) return fallo(texto_error(errno));
         auto escucha = std::make_unique<EscuchaPosix>(fd, puerto, limites);
@@ -286,8 +299,11 @@ public:
         if (::listen(fd, SOMAXCONN) != 0) return fallo(texto_error(errno));
         return std::unique_ptr<EscuchaLocal>(std::move(escucha));
     }
+
+    LimitesEscucha limites;
 };
 
 }  // namespace
 
-std::unique_ptr<RedLocal> crear_red_local() { return std::make_unique<RedPosix>(); }
+std::unique_ptr<RedLocal> crear_red_local() { return std::make_unique<RedPosix>(LimitesEscucha{}); }
+std::unique_ptr<RedLocal> crear_red_local(const LimitesEscucha& limites) { return std::make_unique<RedPosix>(limites); }
