@@ -33,7 +33,10 @@ export default defineConfig({
         isla: resolve(raiz, 'isla.html'),
         correccion: resolve(raiz, 'correccion.html'),
         rescate: resolve(raiz, 'rescate.html'),
+        // An entry of its own, so that the build keeps every operation it offers, used or not.
+        event: resolve(raiz, 'src/event.js'),
       },
+      preserveEntrySignatures: 'strict',
       output: {
         entryFileNames: 'assets/[name]-[hash].js',
         chunkFileNames: 'assets/[name]-[hash].js',

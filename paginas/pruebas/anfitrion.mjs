@@ -137,7 +137,9 @@ export class Anfitrion {
     const m = JSON.parse(texto)
     this.registro.push({ ventana, ...m })
     if (m.tipo === 'emitir') {
-      await this.evento(m.evento, m.payload)
+      if (m.destino !== undefined && !this.paginas.has(m.destino))
+        return { ok: false, error: `no hay ninguna ventana "${m.destino}" a la que enviar el evento` }
+      await this.evento(m.evento, m.payload, m.destino)
       return { ok: true, json: 'null' }
     }
     if (m.tipo === 'ventana') return { ok: true, json: 'null' }
@@ -153,10 +155,11 @@ export class Anfitrion {
     }
   }
 
-  // Broadcasts an event to every open page, the way the host does.
-  async evento(evento, payload) {
+  // Broadcasts an event to every open page, or sends it to the window `destino` only, the way the host does.
+  async evento(evento, payload, destino) {
     const texto = JSON.stringify({ tipo: 'evento', evento, payload })
-    for (const p of this.paginas.values()) {
+    for (const [etiqueta, p] of this.paginas) {
+      if (destino !== undefined && etiqueta !== destino) continue
       if (!p.isClosed()) await p.evaluate((m) => window.__sibra?.recibir(m), texto).catch(() => {})
     }
   }

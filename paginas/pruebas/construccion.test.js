@@ -31,10 +31,37 @@ test('la construcción deja exactamente las once entradas', () => {
   }
 })
 
-test('las fuentes son las TrueType pedidas', () => {
-  for (const [archivo, familia] of [['space_grotesk_bold.ttf', 'Space Grotesk'], ['jetbrains_mono_regular.ttf', 'JetBrains Mono']]) {
+test('el guion compartido ofrece todas sus operaciones, también las que ninguna página usa', () => {
+  const guion = archivos(join(DIST, 'assets')).find((r) => r.startsWith('/assets/event-'))
+  const texto = readFileSync(join(DIST, guion), 'utf8')
+  const exportados = /export\s*\{([^}]*)\}/.exec(texto)[1].split(',').map((e) => e.trim().split(/\s+as\s+/).pop())
+  for (const f of ['invoke', 'emit', 'emitTo', 'listen', 'once', 'ventana', 'hayVentana', 'escapar']) expect(exportados).toContain(f)
+})
+
+// A Windows-platform (3) entry of the font's name table, as UTF-16BE text.
+function nombreDeFuente(datos, id) {
+  for (let i = 0; i < datos.readUInt16BE(4); i++) {
+    const registro = 12 + 16 * i
+    if (datos.toString('latin1', registro, registro + 4) !== 'name') continue
+    const tabla = datos.readUInt32BE(registro + 8)
+    const textos = tabla + datos.readUInt16BE(tabla + 4)
+    for (let j = 0; j < datos.readUInt16BE(tabla + 2); j++) {
+      const [plataforma, , , nombre, largo, desde] = [0, 2, 4, 6, 8, 10].map((k) => datos.readUInt16BE(tabla + 6 + 12 * j + k))
+      if (plataforma === 3 && nombre === id) return Buffer.from(datos.subarray(textos + desde, textos + desde + largo)).swap16().toString('utf16le')
+    }
+  }
+  return null
+}
+
+// The monospaced font stays at 2.211 until an npm package ships its 2.305 (fuentes/LEEME.md).
+test('las fuentes son las TrueType pedidas, con la familia y la versión de su tabla de nombres', () => {
+  const casos = [
+    ['space_grotesk_bold.ttf', 'Space Grotesk', 'Bold', 'Version 2.000'],
+    ['jetbrains_mono_regular.ttf', 'JetBrains Mono', 'Regular', 'Version 2.211'],
+  ]
+  for (const [archivo, familia, estilo, version] of casos) {
     const datos = readFileSync(join(DIST, 'fonts', archivo))
     expect(datos.readUInt32BE(0)).toBe(0x00010000)
-    expect(datos.toString('latin1').replace(/\0/g, '')).toContain(familia)
+    expect([1, 2, 5].map((id) => nombreDeFuente(datos, id)), archivo).toEqual([familia, estilo, version])
   }
 })

@@ -57,6 +57,17 @@ export function emit(evento, payload = null) {
   )
 }
 
+// To the window labelled `etiqueta` only (and the back-end listeners). Unlike emit it reports a
+// failure: a label that no window has rejects with the host's message.
+export function emitTo(etiqueta, evento, payload = null) {
+  return enviar({ tipo: 'emitir', evento, payload, destino: etiqueta }).then(
+    () => null,
+    (e) => {
+      throw textoDeError(e)
+    },
+  )
+}
+
 export function listen(evento, manejador) {
   if (!oyentes.has(evento)) oyentes.set(evento, new Set())
   oyentes.get(evento).add(manejador)

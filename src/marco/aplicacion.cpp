@@ -31,6 +31,10 @@ std::string error_comando_desconocido(const std::string& comando) {
     return "el comando " + comando + " no existe";
 }
 
+std::string error_ventana_desconocida(const std::string& etiqueta) {
+    return "no hay ninguna ventana \"" + etiqueta + "\" a la que enviar el evento";
+}
+
 // ---- Ventana ----
 
 void Ventana::mostrar() {
@@ -272,7 +276,7 @@ bool Aplicacion::es_propio(const std::string& direccion) const {
 }
 
 // UI thread.
-void Aplicacion::difundir(const std::string& evento, const std::string& payload) {
+void Aplicacion::difundir(const std::string& evento, const std::string& payload, Ventana* destino) {
     std::vector<std::shared_ptr<Escucha>> llamar;
     {
         std::lock_guard<std::mutex> c(candado_);
@@ -288,6 +292,10 @@ void Aplicacion::difundir(const std::string& evento, const std::string& payload)
     // The payload is already JSON text: nested as it is, not parsed again.
     const std::string completo =
         "{\"tipo\":\"evento\",\"evento\":" + volcar(json(evento)) + ",\"payload\":" + payload + "}";
+    if (destino) {
+        destino->entregar(completo);
+        return;
+    }
     for (Ventana* v : orden_) v->entregar(completo);
 }
 
@@ -355,10 +363,23 @@ void Aplicacion::atender(Ventana& ventana, const std::string& origen, const std:
             respuesta->rechazar("mensaje no válido");
             return;
         }
+        // With a target, the event goes to that window only (and to the back-end listeners).
+        Ventana* destino = nullptr;
+        if (auto d = mensaje->find("destino"); d != mensaje->end()) {
+            if (!d->is_string()) {
+                respuesta->rechazar("mensaje no válido");
+                return;
+            }
+            destino = this->ventana(d->get<std::string>());
+            if (!destino) {
+                respuesta->rechazar(error_ventana_desconocida(d->get<std::string>()));
+                return;
+            }
+        }
         auto payload = mensaje->find("payload");
         std::string payload_texto = payload == mensaje->end() ? "null" : volcar(*payload);
         respuesta->resolver("null");
-        difundir(evento, payload_texto);
+        difundir(evento, payload_texto, destino);
         return;
     }
     if (tipo == "ventana") {

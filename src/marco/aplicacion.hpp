@@ -105,6 +105,8 @@ using Escucha = std::function<void(const std::string& payload)>;
 
 // The framework's not-found error for a command.
 std::string error_comando_desconocido(const std::string& comando);
+// The error of a page event sent to a window label that no window has.
+std::string error_ventana_desconocida(const std::string& etiqueta);
 
 // The application: the web windows, the page bridge (commands, events, window operations), the
 // embedded pages. Built and used on the UI thread unless an operation says otherwise.
@@ -151,7 +153,8 @@ private:
     void atender(Ventana& ventana, const std::string& origen, const std::string& texto,
                  std::unique_ptr<RespuestaPagina> respuesta);
     bool navegar(const std::string& direccion, bool ventana_nueva);
-    void difundir(const std::string& evento, const std::string& payload);
+    // To every window, or to `destino` only; the back-end listeners get it either way.
+    void difundir(const std::string& evento, const std::string& payload, Ventana* destino = nullptr);
     bool es_propio(const std::string& direccion) const;
 
     AnfitrionWeb& anfitrion_;

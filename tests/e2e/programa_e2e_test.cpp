@@ -101,8 +101,13 @@ protected:
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
+        posix_spawn_file_actions_t acciones;
+        posix_spawn_file_actions_init(&acciones);
+        if (!errores_.empty())
+            posix_spawn_file_actions_addopen(&acciones, 2, errores_.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         pid_t pid = -1;
-        EXPECT_EQ(posix_spawn(&pid, ruta.c_str(), nullptr, nullptr, argv.data(), environ), 0);
+        EXPECT_EQ(posix_spawn(&pid, ruta.c_str(), &acciones, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&acciones);
         lanzados_.push_back(pid);
         return pid;
     }
@@ -186,6 +191,7 @@ protected:
     ServicioPruebas servicio_;
     ClavesMinisign claves_;
     fs::path raiz_;
+    fs::path errores_;  // when set, where the programs launched write their standard error
     std::vector<pid_t> lanzados_;
 };
 
@@ -217,6 +223,22 @@ TEST_F(ProgramaPrueba, ArrancaEnOrdenOcultaYUnaSegundaLlamadaLaMuestra) {
     // gone before the request is answered).
     (void)pedir_a_instancia("menu salir");
     EXPECT_EQ(esperar_fin(primera, 10s), 0);
+}
+
+// WebKit warns on a page's console when a preload went unused, about three seconds after the page's load
+// event; with SIBRA_CONSOLA_PAGINAS the pages' console goes to the standard error.
+TEST_F(ProgramaPrueba, NingunaPaginaAvisaDeUnaPrecargaSinUsar) {
+    errores_ = raiz_ / "consola.txt";
+    setenv("SIBRA_CONSOLA_PAGINAS", "1", 1);
+    pid_t pid = lanzar();
+    unsetenv("SIBRA_CONSOLA_PAGINAS");
+    esperar_arranque(pid);
+    ASSERT_TRUE(esperar([&] { return fs::exists(carpeta() / "saludado"); }));
+    // The four pages have loaded by the greeting; this waits past their check for a line that must not come.
+    EXPECT_FALSE(esperar([&] { return leer(errores_).find("preloaded using link preload") != std::string::npos; }, 8s))
+        << leer(errores_);
+    (void)pedir_a_instancia("menu salir");
+    EXPECT_EQ(esperar_fin(pid, 10s), 0);
 }
 
 TEST_F(ProgramaPrueba, LaEntradaEnLaBarraDeTareasSigueAlAjusteCadaVezQueSeMuestra) {

@@ -146,6 +146,58 @@ TEST_F(Puente, UnEventoDeUnaPaginaLlegaATodasYAlBackEnd) {
     EXPECT_EQ(oido, "{\"de\":\"a\"}");
 }
 
+TEST_F(Puente, UnEventoConDestinoLlegaSoloAEsaVentanaYAlBackEnd) {
+    std::mutex candado;
+    std::vector<std::string> en_back_end;
+    std::vector<json> en_isla;
+    app->escuchar("sibra://estado", [&](const std::string& p) {
+        std::lock_guard<std::mutex> c(candado);
+        en_back_end.push_back(p);
+    });
+    app->registrar_comandos(informes.manejador([&](const marco::LlamadaComando& l,
+                                                   std::shared_ptr<marco::RespuestaComando> r) {
+        if (l.comando != "prueba_recibido") return false;
+        std::lock_guard<std::mutex> c(candado);
+        en_isla.push_back(l.argumentos);
+        r->exito("null");
+        return true;
+    }));
+    marco::DefinicionVentana isla = pruebas::ventana_prueba("isla", "");
+    isla.pagina = "/isla.html";
+    ASSERT_TRUE(app->crear_ventana(isla));
+    abrir("prueba-a", "escenario=destino&yo=emisor");
+    abrir("prueba-b", "escenario=destino&yo=otra");
+    auto enviados = [](const std::vector<json>& t) {
+        return std::any_of(t.begin(), t.end(), [](auto& i) { return i.contains("enviados"); });
+    };
+    ASSERT_TRUE(informes.esperar(*anfitrion, [&](auto& t) {
+        std::lock_guard<std::mutex> c(candado);
+        return enviados(t) && !en_isla.empty();
+    }));
+    const json estado = {{"estado", "escuchando"}, {"modo", "sosteniendo"}};
+    for (const auto& i : informes.todos()) {
+        if (i.contains("enviados")) {
+            EXPECT_EQ(i["enviados"], json::array({{{"valor", nullptr}},
+                                                  {{"error", marco::error_ventana_desconocida("islas")}}}));
+        }
+    }
+
+    // Every page has taken the events sent before the closing one: the other two got none.
+    app->emitir("prueba://fin", nullptr);
+    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) {
+        return std::count_if(t.begin(), t.end(), [](auto& i) { return i.contains("oidos"); }) == 2;
+    }));
+    for (const auto& i : informes.todos()) {
+        if (i.contains("oidos")) {
+            EXPECT_EQ(i["oidos"], json::array()) << i.dump();
+        }
+    }
+    std::lock_guard<std::mutex> c(candado);
+    ASSERT_EQ(en_isla.size(), 1u);
+    EXPECT_EQ(en_isla[0]["payload"], estado);
+    EXPECT_EQ(en_back_end, std::vector<std::string>{estado.dump()});
+}
+
 TEST_F(Puente, NoSeSaleDelOrigenPropioYElSitioVaAlNavegador) {
     httplib::Server servidor;
     std::atomic<int> visitas{0};

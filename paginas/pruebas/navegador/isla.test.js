@@ -104,3 +104,36 @@ test('con movimiento reducido la isla no flota; sin él, sí', async () => {
   const p = await abrir({ reducido: false })
   await p.waitForFunction(() => document.getElementById('isla').style.transform.startsWith('translateY('))
 })
+
+test('un evento enviado a "isla" llega solo a la isla y al programa; a una etiqueta desconocida, se rechaza', async () => {
+  const isla = await abrir()
+  const otra = await h.abrir('correccion', 'correccion.html', { tamano: { width: 400, height: 240 } })
+  // The shared script as the page loaded it (the same module instance), with a listener that counts.
+  // Given as text: the test runner would rewrite an import() in a function.
+  const preparar = (p) =>
+    p.evaluate(`(async () => {
+      window.__puente = await import(document.querySelector('link[rel=modulepreload]').href)
+      window.__oidos = []
+      window.__puente.listen('sibra://estado', (e) => window.__oidos.push(e.payload))
+    })()`)
+  await preparar(isla)
+  await preparar(otra)
+
+  const enviar = (destino) =>
+    otra.evaluate(
+      (d) => window.__puente.emitTo(d, 'sibra://estado', { estado: 'escuchando', modo: 'sosteniendo' }).then(
+        (valor) => ({ valor }),
+        (error) => ({ error }),
+      ),
+      destino,
+    )
+  expect(await enviar('isla')).toEqual({ valor: null })
+  expect(await foto(isla)).toMatchObject({ clase: 'listening' })
+  expect(await isla.evaluate(() => window.__oidos)).toEqual([{ estado: 'escuchando', modo: 'sosteniendo' }])
+  expect(await otra.evaluate(() => window.__oidos)).toEqual([])
+  expect(h.emitidos('sibra://estado')).toMatchObject([{ ventana: 'correccion', destino: 'isla' }])
+
+  expect(await enviar('islas')).toEqual({ error: 'no hay ninguna ventana "islas" a la que enviar el evento' })
+  expect(await isla.evaluate(() => window.__oidos)).toHaveLength(1)
+  expect(await otra.evaluate(() => window.__oidos)).toEqual([])
+})

@@ -48,6 +48,18 @@ test('emit y ventana no fallan aunque el anfitrión rechace', async () => {
   ])
 })
 
+test('emitTo lleva la etiqueta de destino y, a diferencia de emit, informa del rechazo con su texto', async () => {
+  enviados.length = 0
+  respuesta = () => Promise.resolve(null)
+  await expect(bridge.emitTo('isla', 'sibra://estado', { estado: 'listo', modo: '' })).resolves.toBeNull()
+  respuesta = () => Promise.reject('no hay ninguna ventana "x" a la que enviar el evento')
+  await expect(bridge.emitTo('x', 'sibra://estado')).rejects.toBe('no hay ninguna ventana "x" a la que enviar el evento')
+  expect(enviados).toEqual([
+    { tipo: 'emitir', evento: 'sibra://estado', payload: { estado: 'listo', modo: '' }, destino: 'isla' },
+    { tipo: 'emitir', evento: 'sibra://estado', payload: null, destino: 'x' },
+  ])
+})
+
 test('recibir reparte el evento a sus oyentes; once escucha una vez; lo malformado se ignora', () => {
   const vistos = []
   const quitar = bridge.listen('sibra://estado', (e) => vistos.push(['a', e.event, e.payload]))

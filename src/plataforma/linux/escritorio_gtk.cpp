@@ -446,8 +446,10 @@ Resultado<std::unique_ptr<AnfitrionWeb>> crear_anfitrion_web() {
         if (!gtk_init_check(nullptr, nullptr)) return fallo("no se pudo abrir la pantalla");
         iniciado = true;
         hilo_ui = std::this_thread::get_id();
-        // The pages are the program's own and never navigate away: no back-forward or resource cache.
-        webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+        // The pages never navigate away, so no back-forward cache fills; the memory cache is kept: a page's
+        // module preload is used only through it (without it the module is fetched again and WebKit warns
+        // that the preload went unused), and the four pages share their scripts and fonts in it.
+        webkit_web_context_set_cache_model(webkit_web_context_get_default(), WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
     }
     return std::unique_ptr<AnfitrionWeb>(std::make_unique<AnfitrionGtk>());
 }

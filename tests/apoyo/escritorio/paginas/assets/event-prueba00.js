@@ -20,6 +20,8 @@ async function enviar(m) {
 
 export const invoke = async (comando, args = {}) => JSON.parse(await enviar({ tipo: 'invocar', comando, args }));
 export const emit = (evento, payload = null) => enviar({ tipo: 'emitir', evento, payload });
+export const emitTo = (destino, evento, payload = null) =>
+  enviar({ tipo: 'emitir', evento, payload, destino }).then(() => null);
 export const ventana = (operacion) => enviar({ tipo: 'ventana', operacion });
 export const aplicacion = async () => JSON.parse(await enviar({ tipo: 'aplicacion' }));
 

@@ -1,5 +1,5 @@
 // Scenarios that the bridge tests drive; each reports back through the command "informe".
-import { aplicacion, invoke, emit, listen, ventana } from '/assets/event-prueba00.js';
+import { aplicacion, invoke, emit, emitTo, listen, ventana } from '/assets/event-prueba00.js';
 
 const q = new URLSearchParams(location.search);
 const yo = q.get('yo') ?? '';
@@ -35,6 +35,18 @@ const escenarios = {
       if (payload === yo) emit('prueba://todos', { de: yo });
     });
     await invoke('listo');
+  },
+  // The sender emits to "isla" and to a label no window has; every page tells what it got once the test ends it.
+  async destino() {
+    const oidos = [];
+    listen('sibra://estado', ({ payload }) => oidos.push(payload));
+    listen('prueba://fin', () => informe({ oidos }));
+    await invoke('listo');
+    if (yo !== 'emisor') return;
+    const estado = { estado: 'escuchando', modo: 'sosteniendo' };
+    const enviados = [];
+    for (const destino of ['isla', 'islas']) enviados.push(await resultado(emitTo(destino, 'sibra://estado', estado)));
+    await informe({ enviados });
   },
   async navegar() {
     const destino = q.get('destino');
