@@ -1,9 +1,9 @@
 // Build-time generator of C++ sources:
 //   generar_recursos recursos SALIDA.cpp ESPACIO FUNCION CARPETA
 //       every file under CARPETA, Brotli-compressed, as the asset table returned by ESPACIO::FUNCION()
-//   generar_recursos configuracion SALIDA.cpp CONF.json RAIZ SITIO_WEB CLAVE
-//       the application configuration (with ${SITIO_WEB} and ${CLAVE_ACTUALIZACION} replaced) and
-//       the default window icon, read from the PNG the configuration names under RAIZ
+//   generar_recursos configuracion SALIDA.cpp CONF.json RAIZ
+//       the application configuration and the default window icon, read from the PNG the configuration
+//       names under RAIZ (the site and the update settings come from the back-end values at start)
 // The output is written only when it changes, so an unchanged input rebuilds nothing.
 #include <brotli/encode.h>
 #include <nlohmann/json.hpp>
@@ -151,11 +151,6 @@ bool es_version_semantica(const std::string& v) {
     return partes == 3;
 }
 
-std::string reemplazar(std::string texto, const std::string& marca, const std::string& valor) {
-    for (std::size_t p; (p = texto.find(marca)) != std::string::npos;) texto.replace(p, marca.size(), valor);
-    return texto;
-}
-
 std::string cadena(const json& objeto, const char* clave) {
     auto it = objeto.find(clave);
     if (it == objeto.end() || !it->is_string()) morir(std::string("falta el texto ") + clave);
@@ -168,8 +163,7 @@ std::string lista(const json& valores) {
     return r + "}";
 }
 
-int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& raiz, const std::string& sitio,
-                  const std::string& clave) {
+int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& raiz) {
     json c;
     try {
         c = json::parse(leer_archivo(conf));
@@ -178,9 +172,6 @@ int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& 
     }
     const std::string version = cadena(c, "version");
     if (!es_version_semantica(version)) morir("la versión no es una versión semántica: " + version);
-    auto ajuste = [&](std::string v) {
-        return reemplazar(reemplazar(std::move(v), "${SITIO_WEB}", sitio), "${CLAVE_ACTUALIZACION}", clave);
-    };
     int lado = 0;
     std::string icono = icono_rgba(raiz / cadena(c, "icono_ventana"), lado);
 
@@ -206,9 +197,7 @@ int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& 
     o << "        },\n        {\n";
     for (const auto& p : c.at("permisos"))
         o << "            ConcesionPermisos{" << lista(p.at("ventanas")) << ", " << lista(p.at("conceder")) << "},\n";
-    const json& act = c.at("actualizacion");
-    o << "        },\n        " << literal(sitio) << ",\n        " << literal(ajuste(cadena(act, "url"))) << ",\n        "
-      << literal(ajuste(cadena(act, "clave"))) << ",\n        std::span<const std::uint8_t>(icono, sizeof icono),\n        "
+    o << "        },\n        {},\n        {},\n        {},\n        std::span<const std::uint8_t>(icono, sizeof icono),\n        "
       << lado << ",\n    };\n    return *c;\n}\n\n}  // namespace marco\n";
     escribir_si_cambia(salida, o.str());
     return 0;
@@ -219,8 +208,8 @@ int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& 
 int main(int argc, char** argv) {
     std::vector<std::string> a(argv + 1, argv + argc);
     if (a.size() == 5 && a[0] == "recursos") return recursos(a[1], a[2], a[3], a[4]);
-    if (a.size() == 6 && a[0] == "configuracion") return configuracion(a[1], a[2], a[3], a[4], a[5]);
+    if (a.size() == 4 && a[0] == "configuracion") return configuracion(a[1], a[2], a[3]);
     std::cerr << "uso: generar_recursos recursos SALIDA ESPACIO FUNCION CARPETA\n"
-                 "     generar_recursos configuracion SALIDA CONF RAIZ SITIO_WEB CLAVE\n";
+                 "     generar_recursos configuracion SALIDA CONF RAIZ\n";
     return 2;
 }

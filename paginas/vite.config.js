@@ -20,9 +20,6 @@ for (const [nombre, origen] of Object.entries(fuentes)) {
 export default defineConfig({
   base: '/',
   publicDir: publico,
-  define: {
-    __SITIO_WEB__: JSON.stringify(process.env.SIBRA_SITIO_WEB || 'https://telmora.app/'),
-  },
   server: { port: 1420, strictPort: true },
   build: {
     outDir: 'dist',

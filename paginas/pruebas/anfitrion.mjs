@@ -100,6 +100,8 @@ export class Anfitrion {
     this.navegador = navegador
     this.url = url
     this.respuestas = respuestasBase()
+    // What the host answers for the application's information; tests change the site.
+    this.aplicacion = { identificador: 'app.telmora.escritorio', nombre: 'Sibra', sitio_web: 'https://telmora.app/', version: '1.0.5' }
     this.registro = []
     this.paginas = new Map()
   }
@@ -141,6 +143,7 @@ export class Anfitrion {
       return { ok: true, json: 'null' }
     }
     if (m.tipo === 'ventana') return { ok: true, json: 'null' }
+    if (m.tipo === 'aplicacion') return { ok: true, json: JSON.stringify(this.aplicacion) }
     const f = this.respuestas[m.comando]
     if (!f) return { ok: false, error: `comando desconocido ${m.comando}` }
     try {

@@ -112,6 +112,14 @@ export function ventana(operacion) {
   return enviar({ tipo: 'ventana', operacion }).catch(() => null)
 }
 
+// The application's information from the host: name, version, identifier and the maker's site
+// (`sitio_web`), which the program decides at run time.
+export function aplicacion() {
+  return enviar({ tipo: 'aplicacion' }).then(leerRespuesta, (e) => {
+    throw textoDeError(e)
+  })
+}
+
 // Outside text goes into markup only through this.
 export function escapar(texto) {
   return String(texto ?? '')

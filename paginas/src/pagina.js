@@ -1,9 +1,7 @@
 // State and helpers shared by the views of the main window.
-import { invoke } from './event.js'
+import { aplicacion, invoke } from './event.js'
 import { idiomaPagina, texto } from './formato.js'
 import { COMO_MARCADO, textos } from './textos.js'
-
-export const SITIO_WEB = __SITIO_WEB__
 
 export const estado = {
   ajustes: {},
@@ -74,8 +72,25 @@ export function vistaActual() {
   return document.querySelector('nav a.on')?.dataset.v ?? 'inicio'
 }
 
+// The maker's site comes from the host, asked once: the program's own value, whatever the page build had.
+let sitio = null
+export function sitioWeb() {
+  if (!sitio) {
+    sitio = aplicacion().then((a) => {
+      if (typeof a?.sitio_web !== 'string' || !a.sitio_web) throw 'sin sitio'
+      return a.sitio_web
+    })
+    sitio.catch(() => {
+      sitio = null // asked again next time
+    })
+  }
+  return sitio
+}
+
 export function abrirSitio(es, en) {
-  invoke('abrir_web', { ruta: SITIO_WEB + (estado.idioma === 'en' ? en : es) }).catch(() => {})
+  sitioWeb()
+    .then((s) => invoke('abrir_web', { ruta: s + (estado.idioma === 'en' ? en : es) }))
+    .catch(() => {})
 }
 
 // Copy buttons keep their text here, not in markup, so it is copied exactly as stored.

@@ -130,6 +130,31 @@ bool direccion_segura(const std::string& url) {
     return anfitrion == "127.0.0.1" || anfitrion == "localhost" || anfitrion == "[::1]";
 }
 
+Resultado<std::optional<Actualizacion>> leer_manifiesto(const std::string& cuerpo, const std::string& version_actual,
+                                                       const std::string& plataforma) {
+    auto manifiesto = leer_json(cuerpo);
+    if (!manifiesto || !manifiesto->is_object()) return fallo("el manifiesto no se puede leer");
+    Actualizacion nueva;
+    nueva.version = texto_de(*manifiesto, "version");
+    auto comparacion = comparar_versiones(nueva.version, version_actual);
+    if (!comparacion) return fallo("la versión del manifiesto no es válida");
+    if (*comparacion <= 0) return std::optional<Actualizacion>();
+
+    const json* entrada = &*manifiesto;
+    if (auto plataformas = manifiesto->find("platforms"); plataformas != manifiesto->end() && plataformas->is_object()) {
+        auto propia = plataformas->find(plataforma);
+        if (propia == plataformas->end() || !propia->is_object())
+            return fallo("el manifiesto no trae paquete para " + plataforma);
+        entrada = &*propia;
+    }
+    nueva.url = texto_de(*entrada, "url");
+    nueva.firma = texto_de(*entrada, "signature");
+    if (nueva.url.empty()) return fallo("el manifiesto no trae paquete para " + plataforma);
+    if (nueva.firma.empty()) return fallo("el paquete no está firmado");
+    if (!direccion_segura(nueva.url)) return fallo("la dirección del paquete no es https");
+    return std::optional<Actualizacion>(std::move(nueva));
+}
+
 Actualizador::Actualizador(OpcionesActualizador opciones, FabricaHttp& http, Firmas& firmas)
     : opciones_(std::move(opciones)), http_(http), firmas_(firmas) {}
 
@@ -139,27 +164,7 @@ Resultado<std::optional<Actualizacion>> Actualizador::comprobar() {
                         "el manifiesto");
     if (!cuerpo) return cuerpo.fallo();
     if (!cuerpo->has_value()) return std::optional<Actualizacion>();
-    auto manifiesto = leer_json(**cuerpo);
-    if (!manifiesto || !manifiesto->is_object()) return fallo("el manifiesto no se puede leer");
-    Actualizacion nueva;
-    nueva.version = texto_de(*manifiesto, "version");
-    auto comparacion = comparar_versiones(nueva.version, opciones_.version_actual);
-    if (!comparacion) return fallo("la versión del manifiesto no es válida");
-    if (*comparacion <= 0) return std::optional<Actualizacion>();
-
-    const json* entrada = &*manifiesto;
-    if (auto plataformas = manifiesto->find("platforms"); plataformas != manifiesto->end() && plataformas->is_object()) {
-        auto propia = plataformas->find(opciones_.plataforma);
-        if (propia == plataformas->end() || !propia->is_object())
-            return fallo("el manifiesto no trae paquete para " + opciones_.plataforma);
-        entrada = &*propia;
-    }
-    nueva.url = texto_de(*entrada, "url");
-    nueva.firma = texto_de(*entrada, "signature");
-    if (nueva.url.empty()) return fallo("el manifiesto no trae paquete para " + opciones_.plataforma);
-    if (nueva.firma.empty()) return fallo("el paquete no está firmado");
-    if (!direccion_segura(nueva.url)) return fallo("la dirección del paquete no es https");
-    return std::optional<Actualizacion>(std::move(nueva));
+    return leer_manifiesto(**cuerpo, opciones_.version_actual, opciones_.plataforma);
 }
 
 Hecho Actualizador::descargar_e_instalar(const Actualizacion& actualizacion) {

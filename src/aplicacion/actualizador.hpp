@@ -51,6 +51,11 @@ private:
     Firmas& firmas_;
 };
 
+// Reads the manifest's text: nothing when it offers no strictly newer version than `version_actual`; the
+// update for `plataforma` (or the manifest's own top-level package); or why the manifest cannot be used.
+Resultado<std::optional<Actualizacion>> leer_manifiesto(const std::string& cuerpo, const std::string& version_actual,
+                                                       const std::string& plataforma);
+
 // -1, 0 or 1 as a is older than, the same as or newer than b in semantic-version precedence (build
 // metadata ignored); nothing when either is not a semantic version.
 std::optional<int> comparar_versiones(const std::string& a, const std::string& b);

@@ -39,6 +39,7 @@ struct Programa {
     std::unique_ptr<Navegador> navegador;
     std::unique_ptr<InstanciaUnica> instancia;
     std::unique_ptr<AnfitrionWeb> anfitrion;
+    marco::ConfiguracionApp configuracion = configuracion_programa();
     std::unique_ptr<marco::Aplicacion> app;
     std::shared_ptr<Autoarranque> autoarranque;
     std::shared_ptr<Dialogos> dialogos;
@@ -85,19 +86,11 @@ void reiniciar() {
     registrar("[arranque] " + hecho.error());
 }
 
-std::string clave_actualizacion(const marco::ConfiguracionApp& configuracion) {
-#if SIBRA_ACTUALIZACION_DESDE_ENTORNO
-    // Test and local builds only: a run against the test back end verifies with the tests' key.
-    if (const char* clave = std::getenv("SIBRA_CLAVE_ACTUALIZACION"); clave && *clave) return clave;
-#endif
-    return configuracion.clave_actualizacion;
-}
-
 std::shared_ptr<const ServiciosActualizacion> servicios_actualizacion(Programa& p) {
     auto s = std::make_shared<ServiciosActualizacion>();
     OpcionesActualizador opciones;
-    opciones.url_manifiesto = servicio().sitio_web + "descargas/latest.json";
-    opciones.clave_publica = clave_actualizacion(p.app->configuracion());
+    opciones.url_manifiesto = p.app->configuracion().url_actualizacion;
+    opciones.clave_publica = p.app->configuracion().clave_actualizacion;
     opciones.version_actual = p.app->configuracion().version;
     opciones.ejecutable = ruta_ejecutable();
     auto http = p.http;
@@ -203,7 +196,7 @@ int ejecutar(int argc, char** argv) {
     p.http = crear_fabrica_http();
     p.firmas = crear_firmas();
     p.cuenta = crear_servicios_cuenta(*p.http, *p.navegador);
-    p.app = std::make_unique<marco::Aplicacion>(*p.anfitrion, marco::configuracion_app(), marco::recursos_app(),
+    p.app = std::make_unique<marco::Aplicacion>(*p.anfitrion, p.configuracion, marco::recursos_app(),
                                                 p.navegador.get());
     // Closing the main window only hides it; the pop-ups are only ever hidden too.
     registrar_comandos_paginas(*p.app, p.cuenta, p.navegador.get(), p.autoarranque);
@@ -214,7 +207,7 @@ int ejecutar(int argc, char** argv) {
 
     auto* app = p.app.get();
     auto* bandeja = p.bandeja.get();
-    const bool control = std::getenv("SIBRA_CONTROL_PRUEBAS") != nullptr;
+    const bool control = control_de_pruebas();
     p.instancia->atender([app, bandeja, control](const std::string& pedido) -> std::string {
         if (pedido == "mostrar") {
             mostrar_principal(*app);

@@ -62,13 +62,22 @@ std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(FabricaHttp& http, Naveg
     return s;
 }
 
+marco::ConfiguracionApp configuracion_programa() {
+    marco::ConfiguracionApp c = marco::configuracion_app();
+    const Servicio valores = servicio();
+    c.sitio_web = valores.sitio_web;
+    c.url_actualizacion = valores.sitio_web + "descargas/latest.json";
+    c.clave_actualizacion = valores.clave_actualizacion;
+    return c;
+}
+
 void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta,
                                 Navegador* navegador, std::shared_ptr<Autoarranque> autoarranque) {
     EntornoComandos entorno;
     entorno.cuenta = cuerpos_cuenta(*cuenta->sesion);
     entorno.iconos = cuenta->iconos.get();
     entorno.navegador = navegador;
-    entorno.sitio_web = servicio().sitio_web;
+    entorno.sitio_web = app.configuracion().sitio_web;
     entorno.cambiar_arranque = [autoarranque](bool activar) {
         if (!autoarranque) return;
         if (activar) (void)autoarranque->activar();

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "comun/resultado.hpp"
+#include "marco/configuracion.hpp"
 #include "motor/estado_motor.hpp"
 #include "motor/puertos.hpp"
 
@@ -15,6 +16,10 @@ class Aplicacion;
 }
 
 // What start-up hands to the pages' commands and to the engine: the real pieces, built once.
+
+// The embedded application configuration with the site and the update settings of the back-end values in
+// force, so the program, its pages and the updater all use one site. Any thread.
+marco::ConfiguracionApp configuracion_programa();
 
 // The account's stores and the one session of the process, shared by the pages' commands and the
 // dictation requests (so a refresh token is never spent twice).

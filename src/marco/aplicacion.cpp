@@ -426,6 +426,19 @@ void Aplicacion::atender(Ventana& ventana, const std::string& origen, const std:
         (ventana.nativa().*(op->second))();
         return;
     }
+    if (tipo == "aplicacion") {
+        // The application's information, the maker's site included: the pages read it from here at run
+        // time instead of carrying an address of their own.
+        if (!configuracion_.permite(ventana.etiqueta(), PERMISO_PREDETERMINADO)) {
+            respuesta->rechazar("la ventana " + ventana.etiqueta() + " no puede leer la información de la aplicación");
+            return;
+        }
+        respuesta->resolver(volcar(json{{"identificador", configuracion_.identificador},
+                                        {"nombre", configuracion_.nombre_producto},
+                                        {"sitio_web", configuracion_.sitio_web},
+                                        {"version", configuracion_.version}}));
+        return;
+    }
     respuesta->rechazar("mensaje no válido");
 }
 

@@ -49,7 +49,9 @@ struct ConfiguracionApp {
     std::string descripcion;
     std::vector<DefinicionVentana> ventanas;
     std::vector<ConcesionPermisos> permisos;
-    std::string sitio_web;  // the maker's site: scheme, host and a trailing slash
+    // The maker's site (scheme, host and a trailing slash) and the update settings: not part of the
+    // embedded record but filled by the shell at start from the back-end values, their one source.
+    std::string sitio_web;
     std::string url_actualizacion;
     std::string clave_actualizacion;
     // The default window icon: RGBA, 8 bits per channel, `lado_icono` pixels square.

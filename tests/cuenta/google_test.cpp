@@ -9,6 +9,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -135,6 +138,91 @@ TEST_F(PruebaGoogle, UnaConexionMudaNoDetieneLaEspera) {
     auto r = comando::entrar_google(sesion, limites_cortos());
     EXPECT_TRUE(partes_->navegador.esperar_fin(10s));
     ASSERT_TRUE(r.ok()) << r.error();
+}
+
+// Before the real browser comes back, loads the listener as a crowd of clients would: 200 connections that
+// never speak, one that trickles its request line a byte at a time, and a request for this sign-in's own
+// return path whose line is longer than the cap, with a code in it.
+class NavegadorConCarga final : public Navegador {
+public:
+    explicit NavegadorConCarga(NavegadorFalso& n) : real_(n) {}
+    ~NavegadorConCarga() override {
+        parar_ = true;
+        if (lenta_.joinable()) lenta_.join();
+        for (int fd : mudas_) ::close(fd);
+        ::close(larga_);
+    }
+    std::optional<int> abrir(const std::string& url) override {
+        const std::string marca = "redirect_to=http%3A%2F%2F127.0.0.1%3A";
+        const std::string vuelta = url.substr(url.find(marca) + marca.size());
+        const int puerto = std::stoi(vuelta);
+        const std::string ruta = "/" + vuelta.substr(vuelta.find("%2F") + 3, vuelta.find('&') - vuelta.find("%2F") - 3);
+        for (int i = 0; i < 200; ++i) mudas_.push_back(conectar(puerto));
+        const int lenta = conectar(puerto);
+        lenta_ = std::thread([this, lenta] {
+            const std::string linea = "GET /?code=lento HTTP/1.1\r\n";
+            for (std::size_t i = 0; !parar_ && i < linea.size(); ++i) {
+                ::send(lenta, &linea[i], 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(100ms);
+            }
+            ::close(lenta);
+        });
+        larga_ = conectar(puerto);
+        const std::string larga = "GET " + ruta + "?code=" + std::string(9000, 'x') + " HTTP/1.1\r\n\r\n";
+        EXPECT_EQ(::send(larga_, larga.data(), larga.size(), MSG_NOSIGNAL), static_cast<ssize_t>(larga.size()));
+        abierto_ = std::chrono::steady_clock::now();
+        return real_.abrir(url);
+    }
+    std::chrono::steady_clock::time_point abierto() const { return abierto_; }
+    std::string respuesta_larga() {
+        std::string r(12, '\0');
+        r.resize(std::max<ssize_t>(0, ::recv(larga_, r.data(), r.size(), MSG_WAITALL)));
+        return r;
+    }
+
+private:
+    static int conectar(int puerto) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in d{};
+        d.sin_family = AF_INET;
+        d.sin_port = htons(static_cast<std::uint16_t>(puerto));
+        d.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&d), sizeof d), 0);
+        return fd;
+    }
+
+    NavegadorFalso& real_;
+    std::vector<int> mudas_;
+    int larga_ = -1;
+    std::thread lenta_;
+    std::atomic<bool> parar_{false};
+    std::chrono::steady_clock::time_point abierto_;
+};
+
+// With the real per-connection time of two seconds: one connection at a time would keep the browser
+// waiting for minutes.
+TEST_F(PruebaGoogle, LaVueltaDelNavegadorLlegaConElEscuchadorCargado) {
+    NavegadorConCarga carga(partes_->navegador);
+    EntornoCuenta e = partes_->entorno();
+    Sesion sesion(EntornoCuenta{e.http, e.credenciales, e.proteccion, e.cripto, carga, e.red});
+    LimitesGoogle l;
+    l.espera_total = 20s;
+    servicio_.fijar_autorizar(ServicioPruebas::Autorizar::Codigo, "carga@prueba.test");
+    auto r = comando::entrar_google(sesion, l);
+    const auto tardo = std::chrono::steady_clock::now() - carga.abierto();
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_LT(tardo, 1s) << std::chrono::duration_cast<std::chrono::milliseconds>(tardo).count() << " ms";
+    EXPECT_TRUE(partes_->navegador.esperar_fin(10s));
+    EXPECT_EQ(partes_->navegador.visitas().back().cuerpo, PAGINA_YA_ESTA);
+    // The over-long line was refused, not read as a cut code: one exchange, with the real code.
+    EXPECT_EQ(carga.respuesta_larga(), "HTTP/1.1 414");
+    EXPECT_EQ(servicio_.cuenta_de(RUTA_PKCE), 1);
+    for (const auto& p : servicio_.recibidas()) {
+        if (p.ruta == RUTA_PKCE) {
+            EXPECT_EQ(p.cuerpo.find("xxxx"), std::string::npos);
+        }
+    }
+    EXPECT_EQ(comando::cuenta(sesion)->at("correo"), "carga@prueba.test");
 }
 
 TEST_F(PruebaGoogle, ConPuertosOcupadosUsaElSiguiente) {

@@ -1,6 +1,7 @@
 #include "entorno_cuenta.hpp"
 
 #include "datos/google.hpp"
+#include "plataforma/linux/escucha_posix.hpp"
 
 #include <httplib.h>
 
@@ -9,6 +10,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <future>
 #include <thread>
 
@@ -197,6 +200,23 @@ TEST(EscuchaLocal, UnPuertoOcupadoNoSeVuelveAAbrir) {
     EXPECT_EQ(*nada, nullptr);
 }
 
+void enviar_todo(int fd, const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+}
+
+std::string leer_n(int fd, std::size_t n) {
+    std::string r(n, '\0');
+    const ssize_t leidos = ::recv(fd, r.data(), n, MSG_WAITALL);
+    r.resize(leidos > 0 ? static_cast<std::size_t>(leidos) : 0);
+    return r;
+}
+
+// Closed by the listener: the peer reads the end of the stream, nothing else.
+bool cerrada_sin_respuesta(int fd) {
+    char c;
+    return ::recv(fd, &c, 1, MSG_DONTWAIT) == 0;
+}
+
 TEST(EscuchaLocal, LeeLaPrimeraLineaYLaRespuestaLlegaEntera) {
     auto escucha = crear_red_local()->escuchar(1424);
     ASSERT_TRUE(escucha.ok()) << escucha.error();
@@ -204,30 +224,107 @@ TEST(EscuchaLocal, LeeLaPrimeraLineaYLaRespuestaLlegaEntera) {
 
     // A request with many headers after the first line: its unread bytes must not reset the answer.
     const int cliente = conectar(1424);
-    const std::string peticion = "GET /x?code=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(6000, 'h') + "\r\n\r\n";
-    ASSERT_EQ(::send(cliente, peticion.data(), peticion.size(), 0), static_cast<ssize_t>(peticion.size()));
-    auto c = (*escucha)->aceptar(2s);
+    enviar_todo(cliente, "GET /x?code=1 HTTP/1.1\r\nHost: 127.0.0.1\r\n" + std::string(6000, 'h') + "\r\n\r\n");
+    auto c = (*escucha)->aceptar(5s);
     ASSERT_TRUE(c.ok() && *c);
     EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /x?code=1 HTTP/1.1\r\n");
     (*c)->responder(respuesta);
+    // The listener drains the rest of the request, without holding up its caller, before it closes.
+    ::shutdown(cliente, SHUT_WR);
+    auto nada = (*escucha)->aceptar(200ms);
+    ASSERT_TRUE(nada.ok());
+    EXPECT_EQ(*nada, nullptr);
     EXPECT_EQ(leer_hasta_cierre(cliente), respuesta);
     ::close(cliente);
+}
 
-    // A line without end is cut at the cap, and a silent peer costs only the read limit.
-    const int largo = conectar(1424);
-    const std::string sin_fin(20000, 'a');
-    ::send(largo, sin_fin.data(), sin_fin.size(), 0);
-    auto c2 = (*escucha)->aceptar(2s);
-    ASSERT_TRUE(c2.ok() && *c2);
-    EXPECT_EQ((*c2)->leer_linea(8192, 2s).size(), 8192u);
-    (*c2)->responder("");
-    ::close(largo);
+// The cap counts the line feed: a line that fits is handed over whole, one byte more is refused by the
+// listener and never handed over cut to look like a shorter one.
+TEST(EscuchaLocal, UnaLineaMasLargaQueElTopeSeRechaza) {
+    LimitesEscucha limites;
+    limites.linea_maxima = 64;
+    auto escucha = crear_red_local(limites)->escuchar(1424);
+    ASSERT_TRUE(escucha.ok()) << escucha.error();
+    struct Caso {
+        std::string enviado;
+        bool larga;
+    };
+    const std::string justa = "GET /?code=" + std::string(64 - 11 - 2, 'a') + "\r\n";
+    const Caso casos[] = {
+        {justa + "Host: x\r\n\r\n", false},
+        {"GET /?code=" + std::string(64 - 11 - 1, 'c') + "\r\n", true},
+        {"GET /?code=" + std::string(20000, 'b'), true},
+    };
+    for (const Caso& caso : casos) {
+        const int cliente = conectar(1424);
+        enviar_todo(cliente, caso.enviado);
+        auto c = (*escucha)->aceptar(caso.larga ? 300ms : 5s);
+        ASSERT_TRUE(c.ok());
+        if (caso.larga) {
+            EXPECT_EQ(*c, nullptr) << caso.enviado.size();
+            EXPECT_EQ(leer_n(cliente, 12), "HTTP/1.1 414");
+        } else {
+            ASSERT_TRUE(*c);
+            EXPECT_EQ((*c)->leer_linea(8192, 2s), justa);
+        }
+        ::close(cliente);
+    }
+}
 
-    const int mudo = conectar(1424);
-    auto c3 = (*escucha)->aceptar(2s);
-    ASSERT_TRUE(c3.ok() && *c3);
-    EXPECT_EQ((*c3)->leer_linea(8192, 200ms), "");
-    ::close(mudo);
+// Connections are read side by side: silent ones and one that trickles its line byte by byte do not
+// hold off a whole request that comes after them; once their time is up they are closed unanswered.
+TEST(EscuchaLocal, LasConexionesLentasNoRetienenALasDemas) {
+    LimitesEscucha limites;
+    limites.por_conexion = 400ms;
+    auto escucha = crear_red_local(limites)->escuchar(1424);
+    ASSERT_TRUE(escucha.ok()) << escucha.error();
+    std::vector<int> mudas;
+    for (int i = 0; i < 20; ++i) mudas.push_back(conectar(1424));
+    const int lenta = conectar(1424);
+    enviar_todo(lenta, "GET /lent");
+    const int buena = conectar(1424);
+    enviar_todo(buena, "GET /buena HTTP/1.1\r\n");
+
+    auto c = (*escucha)->aceptar(5s);
+    ASSERT_TRUE(c.ok() && *c);
+    EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /buena HTTP/1.1\r\n");
+    (*c)->responder("HTTP/1.1 204 No Content\r\n\r\n");
+    EXPECT_EQ(leer_n(buena, 27), "HTTP/1.1 204 No Content\r\n\r\n");
+
+    auto nada = (*escucha)->aceptar(1s);
+    ASSERT_TRUE(nada.ok());
+    EXPECT_EQ(*nada, nullptr);
+    for (int fd : mudas) {
+        EXPECT_TRUE(cerrada_sin_respuesta(fd));
+        ::close(fd);
+    }
+    EXPECT_TRUE(cerrada_sin_respuesta(lenta));
+    ::close(lenta);
+    ::close(buena);
+}
+
+// Past the cap on open connections the oldest silent one is closed unanswered, so a new one is still heard.
+TEST(EscuchaLocal, ConDemasiadasConexionesSeCierraLaMudaMasAntigua) {
+    LimitesEscucha limites;
+    limites.conexiones_maximas = 3;
+    auto escucha = crear_red_local(limites)->escuchar(1424);
+    ASSERT_TRUE(escucha.ok()) << escucha.error();
+    std::vector<int> mudas;
+    for (int i = 0; i < 5; ++i) mudas.push_back(conectar(1424));
+    const int buena = conectar(1424);
+    enviar_todo(buena, "GET /buena HTTP/1.1\r\n");
+    auto c = (*escucha)->aceptar(5s);
+    ASSERT_TRUE(c.ok() && *c);
+    EXPECT_EQ((*c)->leer_linea(8192, 2s), "GET /buena HTTP/1.1\r\n");
+    // The three oldest went without a word; the two newest are still open.
+    for (int i = 0; i < 5; ++i) {
+        char b;
+        const ssize_t n = ::recv(mudas[i], &b, 1, MSG_DONTWAIT);
+        if (i < 3) EXPECT_EQ(n, 0) << i;
+        else EXPECT_TRUE(n < 0 && errno == EAGAIN) << i;
+        ::close(mudas[i]);
+    }
+    ::close(buena);
 }
 
 }  // namespace

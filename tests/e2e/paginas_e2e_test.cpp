@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 using namespace std::chrono_literals;
 
@@ -49,6 +52,18 @@ protected:
                 return es_el_campo(e) && (oculto ? caracteres(e.texto) == caracteres(texto) : e.texto == texto);
             }))
             return ::testing::AssertionFailure() << nombre << " no recibió todo lo escrito:\n" << arbol();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Signs in through the gate's e-mail form, up to the footer naming the account.
+    ::testing::AssertionResult entrar_por_la_puerta() {
+        if (auto r = rellenar("entry", "Correo", CORREO); !r) return r;
+        if (auto r = rellenar("password text", "Contraseña", CONTRASENA); !r) return r;
+        const auto entrar = esperar_elemento(pid(), rol_y_nombre("push button", "Entrar"));
+        if (!entrar) return ::testing::AssertionFailure() << "no está el botón Entrar:\n" << arbol();
+        if (!pulsar(*entrar)) return ::testing::AssertionFailure() << "xdotool";
+        if (!esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }))
+            return ::testing::AssertionFailure() << "el pie no nombra la cuenta:\n" << arbol();
         return ::testing::AssertionSuccess();
     }
 
@@ -103,14 +118,8 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
     ARRANCAR_O_SALIR(o);
     // A second launch brings the main window up, with the sign-in gate over it.
     ASSERT_EQ(ejecutar({SIBRA_PROGRAMA}).codigo, 0);
-    ASSERT_TRUE(rellenar("entry", "Correo", CORREO));
-    ASSERT_TRUE(rellenar("password text", "Contraseña", CONTRASENA));
-    const auto entrar = esperar_elemento(pid(), rol_y_nombre("push button", "Entrar"));
-    ASSERT_TRUE(entrar) << arbol();
-    ASSERT_TRUE(pulsar(*entrar));
     // Signed in: the footer names the account and the gate is gone.
-    ASSERT_TRUE(esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }))
-        << arbol();
+    ASSERT_TRUE(entrar_por_la_puerta());
     EXPECT_TRUE(esperar_que([&] {
         for (const Elemento& e : elementos_de(pid()))
             if (e.nombre == "Correo") return false;
@@ -158,4 +167,50 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
         };
         return hay("segundo dictado") && !hay("primer dictado de prueba");
     }, 5s)) << arbol();
+}
+
+// The pages take the maker's site from the program at run time: with the site pointed elsewhere (as
+// scripts/run points it at the test back end), the password and privacy links open that address in the
+// default browser, here a recording one.
+TEST_F(Dictar, LosEnlacesDelSitioAbrenLaDireccionQueUsaElPrograma) {
+    const auto datos = raiz_ / "datos", config = raiz_ / "config", abiertas = raiz_ / "abiertas.txt";
+    std::filesystem::create_directories(datos / "applications");
+    std::filesystem::create_directories(config);
+    const auto guion = raiz_ / "navegador-grabador";
+    std::ofstream(guion) << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << abiertas.string() << "'\n";
+    std::filesystem::permissions(guion, std::filesystem::perms::owner_all);
+    std::ofstream(datos / "applications" / "grabador.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Grabador\nExec=" << guion.string()
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(config / "mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=grabador.desktop\nx-scheme-handler/https=grabador.desktop\n";
+    setenv("XDG_DATA_HOME", datos.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+
+    OpcionesPrograma o;
+    o.con_sesion = false;
+    o.ajustes = R"({"idioma": "es"})";
+    ARRANCAR_O_SALIR(o);
+    const std::string sitio = servicio_.url() + "/";
+    auto abierta = [&](const std::string& direccion) {
+        return esperar_que([&] {
+            const std::string t = leer_todo_archivo(abiertas);
+            return t.find(direccion + "\n") != std::string::npos;
+        }, 10s);
+    };
+
+    ASSERT_EQ(ejecutar({SIBRA_PROGRAMA}).codigo, 0);
+    const auto olvidaste = esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pe-olvidaste"; });
+    ASSERT_TRUE(olvidaste) << arbol();
+    ASSERT_TRUE(pulsar(*olvidaste));
+    EXPECT_TRUE(abierta(sitio + "cuenta/recuperar/")) << leer_todo_archivo(abiertas);
+
+    ASSERT_TRUE(entrar_por_la_puerta());
+    const auto cuenta = esperar_elemento(pid(), rol_y_nombre("push button", "Cuenta"));
+    ASSERT_TRUE(cuenta) << arbol();
+    ASSERT_TRUE(pulsar(*cuenta));
+    const auto privacidad = esperar_elemento(pid(), [](const Elemento& e) { return e.id == "ir-privacidad"; });
+    ASSERT_TRUE(privacidad) << arbol();
+    ASSERT_TRUE(pulsar(*privacidad));
+    EXPECT_TRUE(abierta(sitio + "privacidad/")) << leer_todo_archivo(abiertas);
 }

@@ -242,6 +242,7 @@ TEST_F(Puente, NoSeSaleDelOrigenPropioYElSitioVaAlNavegador) {
     EXPECT_EQ(abiertas, (std::vector<std::string>{"https://sitio.prueba/enlace/", "https://sitio.prueba/privacidad/"}));
 }
 
+// Window operations by permission; every page reads the application's information, the site among it.
 TEST_F(Puente, OperacionesDeVentanaSegunSusPermisos) {
     app->registrar_comandos(informes.manejador());
     marco::Ventana* con = abrir("prueba-a", "escenario=ventana&yo=con");
@@ -255,6 +256,10 @@ TEST_F(Puente, OperacionesDeVentanaSegunSusPermisos) {
             if (i["yo"] == "con") EXPECT_TRUE(ops[op].contains("valor")) << op << ops.dump();
             else EXPECT_EQ(ops[op]["error"], std::string("la ventana prueba no tiene permiso para ") + op);
         }
+        EXPECT_EQ(i["aplicacion"]["valor"],
+                  (json{{"identificador", "app.telmora.escritorio"}, {"nombre", "Sibra"},
+                        {"sitio_web", "https://sitio.prueba/"}, {"version", "1.0.5"}}))
+            << i.dump();
     }
     EXPECT_FALSE(con->visible());
     EXPECT_TRUE(sin->visible());

@@ -90,8 +90,6 @@ TEST(Configuracion, IdentidadVentanaYPermisos) {
     EXPECT_TRUE(m.enfocable);
     EXPECT_EQ(c.lado_icono, 32);
     EXPECT_EQ(c.icono_rgba.size(), 4096u);
-    EXPECT_EQ(c.url_actualizacion, c.sitio_web + "descargas/latest.json");
-    EXPECT_EQ(c.clave_actualizacion.size(), 152u);
     for (const char* v : {"main", "isla", "correccion", "rescate"}) {
         EXPECT_TRUE(c.permite(v, "eventos")) << v;
         for (const char* op : {"arrastrar", "minimizar", "maximizar", "ocultar"})

@@ -120,11 +120,12 @@ describe('sin sesión', () => {
     expect(h.comandos('entrar_google')).toHaveLength(1)
   })
 
-  test('¿Olvidaste tu contraseña? abre la página del sitio en el idioma de la página', async () => {
+  test('¿Olvidaste tu contraseña? abre la página del sitio que da el programa, en el idioma de la página', async () => {
     fuera()
+    h.aplicacion.sitio_web = 'http://127.0.0.1:4321/'
     const p = await h.abrir('main', 'index.html', { idioma: 'en-GB' })
     await p.click('#pe-olvidaste')
     await esperar(() => h.comandos('abrir_web').length === 1)
-    expect(h.comandos('abrir_web')[0].args.ruta).toMatch(/^https:\/\/.+\/en\/cuenta\/recuperar\/$/)
+    expect(h.comandos('abrir_web')[0].args.ruta).toBe('http://127.0.0.1:4321/en/cuenta/recuperar/')
   })
 })

@@ -1,5 +1,7 @@
 #include "plataforma/linux/sonido_pulse.hpp"
 
+#include "plataforma/linux/detalle/wav.hpp"
+
 #include <pulse/pulseaudio.h>
 
 #include <cstring>
@@ -14,35 +16,15 @@ struct Pcm {
     std::size_t largo = 0;
 };
 
-std::uint32_t leer32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
-std::uint16_t leer16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
-// 16-bit PCM only. Walks the chunks: a LIST (or any other) chunk may sit between "fmt " and "data".
-bool leer_wav(std::span<const std::uint8_t> wav, Pcm& pcm) {
-    const std::uint8_t* p = wav.data();
-    const std::size_t n = wav.size();
-    if (n < 12 || std::memcmp(p, "RIFF", 4) != 0 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
-    bool hay_formato = false;
-    for (std::size_t pos = 12; pos + 8 <= n;) {
-        const std::uint32_t largo = leer32(p + pos + 4);
-        if (std::memcmp(p + pos, "fmt ", 4) == 0 && largo >= 16 && pos + 8 + 16 <= n) {
-            const std::uint16_t codigo = leer16(p + pos + 8), canales = leer16(p + pos + 10);
-            const std::uint32_t frecuencia = leer32(p + pos + 12);
-            const std::uint16_t bits = leer16(p + pos + 22);
-            if (codigo != 1 || bits != 16 || canales == 0 || canales > PA_CHANNELS_MAX) return false;
-            pcm.formato = {PA_SAMPLE_S16LE, frecuencia, std::uint8_t(canales)};
-            if (!pa_sample_spec_valid(&pcm.formato)) return false;
-            hay_formato = true;
-        } else if (std::memcmp(p + pos, "data", 4) == 0 && hay_formato) {
-            pcm.datos = p + pos + 8;
-            pcm.largo = std::min<std::size_t>(largo, n - pos - 8);
-            return pcm.largo > 0;
-        }
-        const std::size_t salto = 8 + std::size_t(largo) + (largo & 1);
-        if (salto > n - pos) break;
-        pos += salto;
-    }
-    return false;
+// 16-bit PCM in a format PulseAudio takes.
+bool pcm_para_pulse(std::span<const std::uint8_t> wav, Pcm& pcm) {
+    const auto w = leer_wav(wav);
+    if (!w || w->canales > PA_CHANNELS_MAX) return false;
+    pcm.formato = {PA_SAMPLE_S16LE, w->frecuencia, std::uint8_t(w->canales)};
+    if (!pa_sample_spec_valid(&pcm.formato)) return false;
+    pcm.datos = w->datos;
+    pcm.largo = w->largo;
+    return true;
 }
 
 class ReproductorPulse;
@@ -82,7 +64,7 @@ public:
 
     void reproducir(std::span<const std::uint8_t> wav) override {
         Pcm pcm;
-        if (!bucle_ || !leer_wav(wav, pcm)) return;
+        if (!bucle_ || !pcm_para_pulse(wav, pcm)) return;
         pa_threaded_mainloop_lock(bucle_);
         if (conectar()) empezar(pcm);
         pa_threaded_mainloop_unlock(bucle_);

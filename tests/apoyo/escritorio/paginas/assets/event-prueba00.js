@@ -23,6 +23,7 @@ export const emit = (evento, payload = null) => enviar({ tipo: 'emitir', evento,
 export const emitTo = (destino, evento, payload = null) =>
   enviar({ tipo: 'emitir', evento, payload, destino }).then(() => null);
 export const ventana = (operacion) => enviar({ tipo: 'ventana', operacion });
+export const aplicacion = async () => JSON.parse(await enviar({ tipo: 'aplicacion' }));
 
 export function listen(evento, f) {
   if (!escuchas.has(evento)) escuchas.set(evento, new Set());

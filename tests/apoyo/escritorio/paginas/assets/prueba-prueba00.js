@@ -1,5 +1,5 @@
 // Scenarios that the bridge tests drive; each reports back through the command "informe".
-import { invoke, emit, emitTo, listen, ventana } from '/assets/event-prueba00.js';
+import { aplicacion, invoke, emit, emitTo, listen, ventana } from '/assets/event-prueba00.js';
 
 const q = new URLSearchParams(location.search);
 const yo = q.get('yo') ?? '';
@@ -67,7 +67,7 @@ const escenarios = {
     const operaciones = {};
     for (const op of ['volar', 'minimizar', 'maximizar', 'arrastrar', 'ocultar'])
       operaciones[op] = await resultado(ventana(op));
-    await informe({ operaciones });
+    await informe({ operaciones, aplicacion: await resultado(aplicacion()) });
   },
   async lote() {
     listen('prueba://lote', async ({ payload }) => {
