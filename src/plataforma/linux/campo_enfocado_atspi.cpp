@@ -364,6 +364,15 @@ private:
                     if (auto f = enfocado_en(w)) return f;
                 }
             }
+            // Firefox neither answers the search nor tells of a focus that was there before we
+            // listened: walk the active window's shown elements.
+            for (int pasada = 0; pasada < (pid_buscado ? 2 : 1); ++pasada) {
+                for (const Objeto& w : ventanas) {
+                    auto e = estados(w);
+                    if (!e || tiene_estado(*e, ATSPI_STATE_ACTIVE) != (pasada == 0)) continue;
+                    if (auto f = recorrer_hasta_foco(w)) return f;
+                }
+            }
             // A browser that has just built its tree tells where its focus is a moment later.
             if (recien_despierto) {
                 const auto fin = Reloj::now() + std::chrono::milliseconds(o_.espera_foco_ms);
@@ -374,6 +383,22 @@ private:
                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 }
             }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<Objeto> recorrer_hasta_foco(const Objeto& ventana) {
+        std::vector<Objeto> pendientes = {ventana};
+        const auto fin = Reloj::now() + std::chrono::milliseconds(o_.plazo_llamada_ms);
+        for (int visitados = 0; !pendientes.empty() && visitados < 3000 && Reloj::now() < fin; ++visitados) {
+            Objeto o = std::move(pendientes.back());
+            pendientes.pop_back();
+            auto e = estados(o);
+            if (!e) continue;
+            if (tiene_estado(*e, ATSPI_STATE_FOCUSED)) return o;
+            if (!tiene_estado(*e, ATSPI_STATE_SHOWING)) continue;
+            auto h = hijos(o);
+            pendientes.insert(pendientes.end(), h.rbegin(), h.rend());
         }
         return std::nullopt;
     }
