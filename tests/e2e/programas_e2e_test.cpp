@@ -113,6 +113,9 @@ protected:
         return b.substr(*fin - 11, b.find('\n', *fin) - (*fin - 11));
     }
 
+    void dictar_en_terminal(const std::string& nombre, std::vector<std::string> argv, bool en_una,
+                            const std::string& veredicto_esperado);
+
     std::filesystem::path otros_;
     std::unique_ptr<ProcesoPrueba> programa_ajeno_;
     std::map<std::string, std::vector<double>> tiempos_;
@@ -148,10 +151,14 @@ std::string campo_de_pagina(const std::string& id_ventana, const std::string& ca
                 ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                            \
             }                                                                                            \
             for (int k = 0; k < vueltas(); ++k) {                                                        \
+                /* Emptied first: a browser shortens a long window title. */                            \
+                if (k > 0) {                                                                             \
+                    ASSERT_TRUE(ejecutar({"xdotool", "key", "ctrl+a", "BackSpace"}).codigo == 0);       \
+                    ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, campo) == ""; }, 5s));      \
+                }                                                                                        \
                 const std::string texto = "Dictado en " + campo + " número " + std::to_string(k);       \
-                const std::string antes = campo_de_pagina(id, campo);                                    \
                 EXPECT_TRUE(dictar(std::string(NOMBRE) + " " + campo, texto,                           \
-                                   [&] { return campo_de_pagina(id, campo); }, antes + texto))           \
+                                   [&] { return campo_de_pagina(id, campo); }, texto))                   \
                     << campo << ": " << ultimo_visto_ << "\n" << bitacora().substr(desde_);              \
                 EXPECT_NE(veredicto().find("pegado presente"), std::string::npos) << bitacora().substr(desde_); \
             }                                                                                            \
@@ -186,60 +193,47 @@ user_pref("browser.shell.checkDefaultBrowser", false);
                                                    perfil.string(), "file://" + pagina.string()}));
 }
 
-namespace {
-
 // `cat` in raw mode writes every byte it gets, so a control character shows as itself; the terminal
-// still echoes what it is given, which is what its accessible text shows.
-std::vector<std::string> cat_a(const std::filesystem::path& archivo) {
-    return {"sh", "-c", "stty raw; exec cat > '" + archivo.string() + "'"};
-}
-
-}  // namespace
-
-// xterm exposes no accessible text: known by its window class, it gets Shift+Insert with the text
-// in PRIMARY too, and since nothing can confirm it, the rescue card shows as well.
-TEST_F(Programas, Xterm) {
-    ARRANCAR_O_SALIR();
-    const auto archivo = otros_ / "xterm.txt";
-    std::vector<std::string> argv = {"xterm", "-title", "Terminal xterm", "-e"};
-    for (auto& a : cat_a(archivo)) argv.push_back(a);
-    const std::string id = lanzar(argv, "^Terminal xterm$");
+// still echoes what it is given, which is what its accessible text shows. `argv` ends with the
+// terminal's option for a command; `en_una` when it takes the command as one word.
+void Programas::dictar_en_terminal(const std::string& nombre, std::vector<std::string> argv, bool en_una,
+                                   const std::string& veredicto_esperado) {
+    const auto archivo = otros_ / (nombre + ".txt");
+    const std::string orden = "stty raw; exec cat > '" + archivo.string() + "'";
+    if (en_una) {
+        argv.push_back("sh -c \"" + orden + "\"");
+    } else {
+        for (const char* a : {"sh", "-c"}) argv.push_back(a);
+        argv.push_back(orden);
+    }
+    const std::string id = lanzar(argv, "^Terminal " + nombre + "$");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(activar(id));
     ASSERT_TRUE(esperar_que([&] { return std::filesystem::exists(archivo); }, 10s));
     std::string acumulado;
     for (int k = 0; k < vueltas(); ++k) {
-        const std::string texto = "En xterm " + std::to_string(k) + " ";
+        const std::string texto = "En " + nombre + " " + std::to_string(k) + " ";
         acumulado += texto;
-        EXPECT_TRUE(dictar("xterm", texto, [&] { return leer_todo_archivo(archivo); }, acumulado))
+        EXPECT_TRUE(dictar(nombre, texto, [&] { return leer_todo_archivo(archivo); }, acumulado))
             << ultimo_visto_ << "\n" << bitacora().substr(desde_);
-        EXPECT_NE(veredicto().find("terminal sin accesibilidad (XTerm) -> rescate"), std::string::npos)
-            << bitacora().substr(desde_);
+        EXPECT_NE(veredicto().find(veredicto_esperado), std::string::npos) << bitacora().substr(desde_);
     }
+}
+
+// xterm exposes no accessible text: known by its window class, it gets Shift+Insert with the text
+// in PRIMARY too, and since nothing can confirm it, the rescue card shows as well.
+TEST_F(Programas, Xterm) {
+    ARRANCAR_O_SALIR();
+    dictar_en_terminal("xterm", {"xterm", "-title", "Terminal xterm", "-e"}, false,
+                       "terminal sin accesibilidad (XTerm) -> rescate");
     EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la tarjeta de rescate";
 }
 
 // lxterminal (VTE) has the terminal role: Ctrl+Shift+V, read back through accessibility.
 TEST_F(Programas, Lxterminal) {
     ARRANCAR_O_SALIR();
-    const auto archivo = otros_ / "vte.txt";
-    std::vector<std::string> argv = {"lxterminal", "--no-remote", "-t", "Terminal vte", "-e"};
-    std::string orden;
-    for (auto& a : cat_a(archivo)) orden += (orden.empty() ? "" : " ") + std::string(a.find(' ') != std::string::npos ? "\"" + a + "\"" : a);
-    argv.push_back(orden);
-    const std::string id = lanzar(argv, "^Terminal vte$");
-    ASSERT_FALSE(id.empty());
-    ASSERT_TRUE(activar(id));
-    ASSERT_TRUE(esperar_que([&] { return std::filesystem::exists(archivo); }, 10s));
-    std::string acumulado;
-    for (int k = 0; k < vueltas(); ++k) {
-        const std::string texto = "En vte " + std::to_string(k) + " ";
-        acumulado += texto;
-        EXPECT_TRUE(dictar("lxterminal", texto, [&] { return leer_todo_archivo(archivo); }, acumulado))
-            << ultimo_visto_ << "\n" << bitacora().substr(desde_);
-        EXPECT_NE(veredicto().find("pegado presente (rol terminal, terminal)"), std::string::npos)
-            << bitacora().substr(desde_);
-    }
+    dictar_en_terminal("vte", {"lxterminal", "--no-remote", "-t", "Terminal vte", "-e"}, true,
+                       "pegado presente (rol terminal, terminal)");
     EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();
 }
 
