@@ -1,6 +1,8 @@
 #include "motor/insercion.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <thread>
 
 #include "comun/unicode.hpp"
@@ -8,6 +10,23 @@
 namespace {
 
 constexpr auto VIGENCIA_DETECCION = std::chrono::seconds(2);
+
+using T = TeclaSintetica;
+constexpr std::array<PulsacionSintetica, 4> CTRL_V = {{{T::Control, false}, {T::V, false}, {T::V, true}, {T::Control, true}}};
+constexpr std::array<PulsacionSintetica, 6> CTRL_MAYUS_V = {{{T::Control, false},
+                                                             {T::Mayusculas, false},
+                                                             {T::V, false},
+                                                             {T::V, true},
+                                                             {T::Mayusculas, true},
+                                                             {T::Control, true}}};
+constexpr std::array<PulsacionSintetica, 4> MAYUS_INSERT = {
+    {{T::Mayusculas, false}, {T::Insertar, false}, {T::Insertar, true}, {T::Mayusculas, true}}};
+
+std::string en_minusculas(std::string_view s) {
+    std::string r(s);
+    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return r;
+}
 
 }  // namespace
 
@@ -28,18 +47,55 @@ EstadoCaja clasificar_campo(const std::optional<DatosCampo>& d) {
     return d->interfaz_texto || d->interfaz_edicion ? EstadoCaja::HayCaja : EstadoCaja::NoHayCaja;
 }
 
+bool terminal_sin_accesibilidad(std::string_view clase) {
+    // Each pastes the PRIMARY selection with Shift+Insert and exposes no text to accessibility.
+    static constexpr std::array<std::string_view, 10> conocidos = {
+        "xterm", "uxterm", "urxvt", "rxvt", "st", "st-256color", "alacritty", "kitty", "aterm", "eterm"};
+    const std::string c = en_minusculas(clase);
+    return std::find(conocidos.begin(), conocidos.end(), c) != conocidos.end();
+}
+
+std::string describir_campo(const DatosCampo& d) {
+    std::string s = "rol " + (d.rol.empty() ? std::string("desconocido") : d.rol);
+    s += d.tipo == TipoCampo::Terminal ? ", terminal" : ", no terminal";
+    return s;
+}
+
 Insercion::Insercion(Portapapeles& portapapeles, EntradaSintetica& entrada, CampoEnfocado& campo,
                      PrimerPlano* primer_plano)
     : portapapeles_(portapapeles), entrada_(entrada), campo_(campo), primer_plano_(primer_plano) {}
 
+DatosPrimerPlano Insercion::primer_plano() {
+    if (!primer_plano_) return {};
+    std::lock_guard<std::mutex> g(m_primer_plano_);
+    return primer_plano_->leer();
+}
+
+Insercion::Deteccion Insercion::detectar() {
+    Deteccion r;
+    const DatosPrimerPlano pp = primer_plano();
+    if (pp.ventana) r.lugar.ventana = pp.ventana;
+    r.campo = campo_.consultar(false, 0);
+    if (r.campo) {
+        r.lugar.elemento = r.campo->identidad;
+        if (r.campo->tipo == TipoCampo::Terminal) r.forma = FormaPegado::CtrlMayusV;
+    } else if (terminal_sin_accesibilidad(pp.clase) || terminal_sin_accesibilidad(pp.instancia)) {
+        // Accessibility says nothing, the window's class says terminal.
+        r.lugar.terminal_sin_accesibilidad = pp.clase.empty() ? pp.instancia : pp.clase;
+        r.forma = FormaPegado::MayusInsert;
+    }
+    return r;
+}
+
 EstadoCaja Insercion::detectar_caja() {
-    auto v = ventana();
-    auto d = campo_.consultar(false, 0);
+    Deteccion d = detectar();
     std::lock_guard<std::mutex> g(m_);
-    terminal_ = d ? std::optional<bool>(d->tipo == TipoCampo::Terminal) : std::nullopt;
-    terminal_visto_ = std::chrono::steady_clock::now();
-    lugar_detectado_ = LugarCampo{d ? std::optional<std::string>(d->identidad) : std::nullopt, v};
-    return clasificar_campo(d);
+    forma_ = d.forma;
+    forma_vista_ = std::chrono::steady_clock::now();
+    lugar_detectado_ = d.lugar;
+    // A terminal known by its class takes text, though accessibility cannot tell.
+    if (d.lugar.terminal_sin_accesibilidad) return EstadoCaja::HayCaja;
+    return clasificar_campo(d.campo);
 }
 
 LugarCampo Insercion::lugar_del_pegado() {
@@ -47,50 +103,44 @@ LugarCampo Insercion::lugar_del_pegado() {
     return lugar_detectado_;
 }
 
-std::optional<std::uint64_t> Insercion::ventana() {
-    if (!primer_plano_) return std::nullopt;
-    std::lock_guard<std::mutex> g(m_primer_plano_);
-    if (auto v = primer_plano_->leer().ventana) return v;
-    return std::nullopt;
-}
-
-bool Insercion::es_terminal() {
+FormaPegado Insercion::forma_pegado() {
     {
         std::lock_guard<std::mutex> g(m_);
-        if (terminal_ && std::chrono::steady_clock::now() - terminal_visto_ < VIGENCIA_DETECCION) return *terminal_;
+        if (forma_ && std::chrono::steady_clock::now() - forma_vista_ < VIGENCIA_DETECCION) return *forma_;
     }
-    auto d = campo_.consultar(false, 0);
-    return d && d->tipo == TipoCampo::Terminal;
+    return detectar().forma;
 }
 
 Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
     if (recortar_espacios(texto).empty()) return false;
-    auto guardado = portapapeles_.leer();
+    // A restore still pending holds what the user had before our last paste: that is what comes back.
+    std::optional<std::string> guardado;
+    if (auto pendiente = portapapeles_.retomar_restauracion()) {
+        guardado = std::move(*pendiente);
+    } else if (auto leido = portapapeles_.leer()) {
+        guardado = std::move(leido.valor());
+    }
     if (auto e = portapapeles_.escribir(texto); !e) return e.fallo();
 
+    const FormaPegado forma = forma_pegado();
+    std::span<const PulsacionSintetica> teclas;
+    switch (forma) {
+    case FormaPegado::CtrlV: teclas = CTRL_V; break;
     // Terminals take Ctrl+V as a control character; they paste with Ctrl+Shift+V.
-    using T = TeclaSintetica;
-    static constexpr std::array<PulsacionSintetica, 4> normal = {
-        {{T::Control, false}, {T::V, false}, {T::V, true}, {T::Control, true}}};
-    static constexpr std::array<PulsacionSintetica, 6> terminal = {{{T::Control, false},
-                                                                    {T::Mayusculas, false},
-                                                                    {T::V, false},
-                                                                    {T::V, true},
-                                                                    {T::Mayusculas, true},
-                                                                    {T::Control, true}}};
-    std::span<const PulsacionSintetica> teclas = es_terminal() ? std::span<const PulsacionSintetica>(terminal)
-                                                               : std::span<const PulsacionSintetica>(normal);
+    case FormaPegado::CtrlMayusV: teclas = CTRL_MAYUS_V; break;
+    // xterm's Shift+Insert pastes the PRIMARY selection, so the text is offered there as well.
+    case FormaPegado::MayusInsert:
+        (void)portapapeles_.escribir_seleccion(texto);
+        teclas = MAYUS_INSERT;
+        break;
+    }
     // Only what is taken after the keys counts: a clipboard manager takes every new text at once.
     const std::uint64_t antes = portapapeles_.entregas();
-    int enviadas = entrada_.enviar(teclas);
-    bool todas = enviadas == static_cast<int>(teclas.size());
-    portapapeles_.esperar_entrega(antes, ESPERA_PORTAPAPELES_MS,
-                                  todas ? ESPERA_ENTREGA_MAXIMA_MS : ESPERA_PORTAPAPELES_MS);
-    if (todas && guardado.ok()) {
-        (void)portapapeles_.escribir(guardado.valor());
-        return false;
-    }
-    return !todas;
+    const int enviadas = entrada_.enviar(teclas);
+    if (enviadas != static_cast<int>(teclas.size())) return true;
+    // The displaced text goes back once the target is done with ours, without holding up the caller.
+    portapapeles_.restaurar_tras_pegado(antes, std::move(guardado), ESPERA_PORTAPAPELES_MS);
+    return false;
 }
 
 Hecho Insercion::copiar_al_portapapeles(const std::string& texto) { return portapapeles_.escribir(texto); }
@@ -106,10 +156,30 @@ std::optional<std::string> Insercion::leer_campo_enfocado() { return leer_campo_
 
 LecturaCampo Insercion::leer_campo_y_lugar() {
     LecturaCampo l;
-    l.lugar.ventana = ventana();
-    if (auto d = campo_.consultar(true, LIMITE_TEXTO_CAMPO)) {
-        l.lugar.elemento = d->identidad;
-        if (d->texto && !d->texto->empty()) l.texto = std::move(d->texto);
+    const DatosPrimerPlano pp = primer_plano();
+    if (pp.ventana) l.lugar.ventana = pp.ventana;
+    auto d = campo_.consultar(true, LIMITE_TEXTO_CAMPO);
+    if (!d) {
+        if (terminal_sin_accesibilidad(pp.clase) || terminal_sin_accesibilidad(pp.instancia)) {
+            l.lugar.terminal_sin_accesibilidad = pp.clase.empty() ? pp.instancia : pp.clase;
+            l.detalle = "terminal sin accesibilidad (" + *l.lugar.terminal_sin_accesibilidad + ")";
+        } else {
+            l.detalle = "sin elemento enfocado";
+        }
+        return l;
+    }
+    l.lugar.elemento = d->identidad;
+    l.detalle = describir_campo(*d);
+    if (d->tipo == TipoCampo::Contrasena) {
+        l.detalle += ", contraseña";
+    } else if (!d->interfaz_texto) {
+        l.detalle += ", sin texto accesible";
+    } else if (!d->texto) {
+        l.detalle += ", texto no leído";
+    } else {
+        l.legible = true;
+        if (d->texto->empty()) l.detalle += ", vacío";
+        else l.texto = std::move(d->texto);
     }
     return l;
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "motor/puertos.hpp"
 #include "motor/tipos.hpp"
@@ -16,21 +17,27 @@
 #include "plataforma/primer_plano.hpp"
 
 inline constexpr int ESPERA_PORTAPAPELES_MS = 140;
-// The target takes the pasted text from our clipboard after the keys; the displaced text goes back
-// only once it has, or after this long at the most.
-inline constexpr int ESPERA_ENTREGA_MAXIMA_MS = 600;
 inline constexpr std::size_t LIMITE_TEXTO_CAMPO = 8000;
 
 // Where a field read came from: the focused element and the foreground window, each when known.
 struct LugarCampo {
     std::optional<std::string> elemento;
     std::optional<std::uint64_t> ventana;
+    // A terminal known only by its window's class: it says nothing through accessibility and takes
+    // Ctrl+V as a control character. Holds the class.
+    std::optional<std::string> terminal_sin_accesibilidad;
 };
 
 struct LecturaCampo {
     LugarCampo lugar;
     std::optional<std::string> texto;  // nothing when unreadable or empty
+    bool legible = false;              // the element's text was read, even when it is empty
+    // What was found, for the log: the role, whether it is a terminal, or why nothing was read.
+    std::string detalle;
 };
+
+// How a target takes a paste.
+enum class FormaPegado { CtrlV, CtrlMayusV, MayusInsert };
 
 // Reads the focused field for the verification and watcher threads. Any thread may call.
 class LectorCampo {
@@ -61,8 +68,14 @@ public:
     LugarCampo lugar_del_pegado() override;
 
 private:
-    bool es_terminal();
-    std::optional<std::uint64_t> ventana();
+    struct Deteccion {
+        std::optional<DatosCampo> campo;
+        LugarCampo lugar;
+        FormaPegado forma = FormaPegado::CtrlV;
+    };
+    Deteccion detectar();
+    FormaPegado forma_pegado();
+    DatosPrimerPlano primer_plano();
 
     Portapapeles& portapapeles_;
     EntradaSintetica& entrada_;
@@ -70,12 +83,19 @@ private:
     PrimerPlano* primer_plano_;
     std::mutex m_primer_plano_;
 
-    // The last detection, so that the paste right after it knows whether the target is a terminal.
+    // The last detection, so that the paste right after it knows how the target pastes.
     std::mutex m_;
-    std::optional<bool> terminal_;
-    std::chrono::steady_clock::time_point terminal_visto_;
+    std::optional<FormaPegado> forma_;
+    std::chrono::steady_clock::time_point forma_vista_;
     LugarCampo lugar_detectado_;
 };
 
 // The verdict on a described element: whether it takes a paste.
 EstadoCaja clasificar_campo(const std::optional<DatosCampo>& datos);
+
+// Whether a window class names a terminal that exposes no accessible text (xterm and its kind);
+// they paste the PRIMARY selection with Shift+Insert.
+bool terminal_sin_accesibilidad(std::string_view clase);
+
+// For the log: the element's role and whether it is a terminal.
+std::string describir_campo(const DatosCampo& datos);

@@ -38,19 +38,29 @@ bool dictado_presente(std::string_view dictado, std::string_view campo, std::siz
 }
 
 void verificar_pegado(const Emisor<std::string>& emisor_rescates, const std::string& texto, LectorCampo& lector,
-                      const Registro& registrar) {
+                      const Registro& registrar, const LugarCampo& pegado) {
     auto log = [&](const std::string& s) {
         if (registrar) registrar(s);
     };
     std::this_thread::sleep_for(std::chrono::milliseconds(ESPERA_VERIFICACION_MS));
-    auto campo = lector.leer_campo_enfocado();
-    if (!campo) {
-        log("[verifica] campo ilegible; se asume pegado");
+    LecturaCampo campo = lector.leer_campo_y_lugar();
+    if (!campo.legible) {
+        const auto& terminal = campo.lugar.terminal_sin_accesibilidad ? campo.lugar.terminal_sin_accesibilidad
+                                                                      : pegado.terminal_sin_accesibilidad;
+        if (terminal && !campo.lugar.elemento) {
+            // Nothing can tell whether it arrived, and Ctrl+V is not how this target pastes.
+            log(fmt::format("[verifica] campo ilegible; terminal sin accesibilidad ({}) -> rescate", *terminal));
+            emisor_rescates.enviar(texto);
+            return;
+        }
+        log(fmt::format("[verifica] campo ilegible; se asume pegado ({})", campo.detalle));
         return;
     }
+    // A field read as empty after a paste of letters or digits did not take it.
     std::size_t caracteres = 0;
-    bool presente = dictado_presente(texto, *campo, &caracteres);
-    log(fmt::format("[verifica] campo {} chars, pegado {}", caracteres, presente ? "presente" : "AUSENTE -> rescate"));
+    bool presente = dictado_presente(texto, campo.texto.value_or(std::string()), &caracteres);
+    log(fmt::format("[verifica] campo {} chars, pegado {} ({})", caracteres, presente ? "presente" : "AUSENTE -> rescate",
+                    campo.detalle));
     if (!presente) emisor_rescates.enviar(texto);
 }
 
@@ -59,6 +69,8 @@ Hecho lanzar_verificacion(Emisor<std::string> emisor_rescates, std::string texto
     if (!lector) return fallo(SIN_HILO);
     // A verification that fails hands nothing back: the paste counts as done.
     return lanzar_hilo("[verifica] la verificación del pegado",
-                       [emisor = std::move(emisor_rescates), texto = std::move(texto), lector = std::move(lector),
-                        registrar = std::move(registrar)] { verificar_pegado(emisor, texto, *lector, registrar); });
+                       [emisor = std::move(emisor_rescates), texto = std::move(texto), lector,
+                        registrar = std::move(registrar), pegado = lector->lugar_del_pegado()] {
+                           verificar_pegado(emisor, texto, *lector, registrar, pegado);
+                       });
 }

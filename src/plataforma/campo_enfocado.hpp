@@ -18,8 +18,10 @@ struct DatosCampo {
     bool interfaz_edicion = false;  // it offers text editing (even when it is read-only now)
     bool solo_lectura = false;      // the user cannot change its text now
     // The text, when asked for and readable (never for password fields): whole when the element
-    // offers text editing, otherwise at most `limite_sin_edicion` characters from its start.
+    // offers text editing, otherwise at most `limite_sin_edicion` characters from its start. An
+    // empty text is a field read as empty.
     std::optional<std::string> texto;
+    std::string rol{};  // the accessibility layer's own name of its role, for the log
 };
 
 class CampoEnfocado {

@@ -4,7 +4,7 @@
 
 // Synthetic key strokes sent to whatever program has the keyboard focus.
 
-enum class TeclaSintetica { Control, Mayusculas, V };
+enum class TeclaSintetica { Control, Mayusculas, V, Insertar };
 
 struct PulsacionSintetica {
     TeclaSintetica tecla;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "comun/resultado.hpp"
@@ -15,20 +16,31 @@ public:
     virtual Resultado<std::string> leer() = 0;
 
     // Replaces the whole clipboard content with the text. The program keeps serving it to other
-    // programs until something else is written.
+    // programs until something else is written. Cancels a pending restore.
     virtual Hecho escribir(const std::string& texto) = 0;
 
-    // How many times other programs have taken the text we hold, so far; 0 where the system does
-    // not let us see it.
+    // How many times other programs have taken a text we hold, so far; 0 where the system does not
+    // let us see it.
     virtual std::uint64_t entregas() = 0;
 
-    // Where the system lets us see it, waits until another program has taken our text more than
-    // `desde` times (and a short grace after), `maximo_ms` at the most in all; elsewhere it waits
-    // `minimo_ms`. Used between a synthetic paste and putting the displaced text back, so that the
-    // target never receives the old text.
-    virtual void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) = 0;
+    // After a synthetic paste: puts `guardado` back on the clipboard (and lets go of a selection
+    // offered with escribir_seleccion) once the target has taken our text, more than `desde`
+    // times, and stopped asking for it. Where the system lets us see that, it happens later on the
+    // clipboard's own thread and this returns at once; elsewhere it waits `espera_ms` and restores.
+    // Nothing goes back when another program has taken the clipboard meanwhile; nothing at all
+    // when `guardado` is empty and no selection was offered.
+    virtual void restaurar_tras_pegado(std::uint64_t desde, std::optional<std::string> guardado, int espera_ms) = 0;
+
+    // A restore still pending: cancelled, and the text it would have put back (an empty optional
+    // inside when it had none), so that a newer paste saves that text and not our own. Nothing when
+    // no restore is pending.
+    virtual std::optional<std::optional<std::string>> retomar_restauracion() = 0;
 
     // The text the user has selected, where the system keeps a selection of its own apart from the
     // clipboard (the X11 PRIMARY selection). Fails when there is none.
     virtual Resultado<std::string> leer_seleccion() = 0;
+
+    // Offers the text as that selection too, for targets that paste from it (xterm's Shift+Insert),
+    // until the restore after the paste. Fails where there is no such selection.
+    virtual Hecho escribir_seleccion(const std::string& texto) = 0;
 };

@@ -10,6 +10,8 @@ struct DatosPrimerPlano {
     std::string ruta;    // full path of the window's executable; empty when it cannot be read
     std::uint64_t ventana = 0;  // the window itself; 0 when there is none
     long pid = 0;               // the window's process; 0 when it cannot be read
+    // The window's class and instance names (X11 WM_CLASS), empty when it has none.
+    std::string clase{}, instancia{};
 };
 
 class PrimerPlano {

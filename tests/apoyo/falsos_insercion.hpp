@@ -28,10 +28,18 @@ struct FalsoPortapapeles : Portapapeles {
         return {};
     }
     std::uint64_t entregas() override { return 0; }
-    void esperar_entrega(std::uint64_t, int, int) override {}
+    // Restores as the system without visible hand-over does: at once (the wait is the caller's).
+    void restaurar_tras_pegado(std::uint64_t, std::optional<std::string> guardado, int) override {
+        if (guardado) (void)escribir(*guardado);
+    }
+    std::optional<std::optional<std::string>> retomar_restauracion() override { return std::nullopt; }
     Resultado<std::string> leer_seleccion() override {
         if (!seleccion) return fallo("no hay selección");
         return *seleccion;
+    }
+    Hecho escribir_seleccion(const std::string& t) override {
+        seleccion = t;
+        return {};
     }
 };
 

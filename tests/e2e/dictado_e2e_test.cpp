@@ -85,7 +85,7 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
     EXPECT_NE(fila.programa.find("ventana_texto"), std::string::npos) << fila.programa;
     EXPECT_EQ(fila.titulo, TITULO);
 
-    EXPECT_TRUE(esperar_que([] { return leer_portapapeles() == "lo que había antes"; }, 5s)) << leer_portapapeles();
+    EXPECT_TRUE(esperar_portapapeles("lo que había antes")) << leer_portapapeles();
     EXPECT_FALSE(std::filesystem::exists(archivo("dictado-pendiente.wav")));
     // "listo", then "reposo" a little later hides the floating window.
     EXPECT_TRUE(esperar_que([] { return !isla_visible(); }, 5s));

@@ -143,6 +143,15 @@ bool ventana_visible(const std::string& titulo, int ancho, int alto) {
 
 std::string leer_portapapeles() { return ejecutar({"xclip", "-selection", "clipboard", "-o"}).texto; }
 
+bool esperar_portapapeles(const std::string& texto, std::chrono::milliseconds plazo) {
+    const auto fin = std::chrono::steady_clock::now() + plazo;
+    for (;;) {
+        if (leer_portapapeles() == texto) return true;
+        if (std::chrono::steady_clock::now() >= fin) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+}
+
 GrabacionAltavoz::GrabacionAltavoz() {
     static int numero = 0;
     archivo_ = carpeta_temporal() / ("altavoz-" + std::to_string(numero++) + ".raw");

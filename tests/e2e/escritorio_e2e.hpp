@@ -36,6 +36,9 @@ bool reproducir_en_microfono(const std::filesystem::path& wav);
 // The clipboard, through xclip (which keeps serving in the background until another owner comes).
 bool poner_portapapeles(const std::string& texto);
 std::string leer_portapapeles();
+// Until the clipboard holds `texto`. Each read is a fetch and a restore after a paste waits for the
+// fetches to stop, so the reads come a little over a second apart.
+bool esperar_portapapeles(const std::string& texto, std::chrono::milliseconds plazo = std::chrono::seconds(12));
 
 // Whether a mapped window with exactly this title and size (logical pixels) is on the screen: the
 // program's windows share one title and differ by size.

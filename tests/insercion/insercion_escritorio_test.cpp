@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -83,6 +84,16 @@ std::string texto_grande() {
     return t;
 }
 
+// Each clipboard read is a fetch, and the restore after a paste waits for the fetches to stop: the
+// checks come a little over a second apart.
+bool esperar(const std::function<bool()>& condicion) {
+    const auto fin = std::chrono::steady_clock::now() + 12s;
+    while (!condicion())
+        if (std::chrono::steady_clock::now() > fin) return false;
+        else std::this_thread::sleep_for(1100ms);
+    return true;
+}
+
 // As the engine does it: the focused-field test, then the paste.
 Resultado<bool> pegar(Piezas& p, const std::string& texto) {
     (void)p.insercion->detectar_caja();
@@ -110,7 +121,9 @@ TEST(InsercionEscritorio, PegaUnicodeExactoYDevuelveLoQueHabiaEnElPortapapeles) 
         EXPECT_FALSE(r.valor());
         EXPECT_TRUE(v.esperar(nombre, [&](const std::string& s) { return s == recibido; }))
             << v.contenido(nombre).size() << " bytes of " << recibido.size();
-        EXPECT_EQ(p.otro_programa->leer().valor_o("?"), "lo de antes");
+        // Put back on the clipboard's own thread once the target is done with our text.
+        EXPECT_TRUE(esperar([&] { return p.otro_programa->leer().valor_o("?") == "lo de antes"; }))
+            << p.otro_programa->leer().valor_o("?").substr(0, 40);
     }
 }
 
@@ -150,23 +163,27 @@ TEST(InsercionEscritorio, DetectarCaja) {
 }
 
 TEST(InsercionEscritorio, VeredictosDeLaVerificacion) {
+    // The log tells what was found: a field read back wrong, read as empty, or not readable at all.
     struct {
         const char* campo;
+        const char* inicial;
         const char* linea;
         bool rescate;
     } casos[] = {
-        {"entrada", "[verifica] campo 32 chars, pegado presente", false},
-        {"vista", "[verifica] campo 32 chars, pegado presente", false},
-        {"solo-lectura", "[verifica] campo 6 chars, pegado AUSENTE -> rescate", true},
-        {"sin-pegado", "[verifica] campo 6 chars, pegado AUSENTE -> rescate", true},
-        {"contrasena", "[verifica] campo ilegible; se asume pegado", false},
+        {"entrada", "previo ", "[verifica] campo 32 chars, pegado presente (rol text, no terminal)", false},
+        {"vista", "previo ", "[verifica] campo 32 chars, pegado presente (rol text, no terminal)", false},
+        {"solo-lectura", "previo ", "[verifica] campo 6 chars, pegado AUSENTE -> rescate (rol text, no terminal)", true},
+        {"sin-pegado", "previo ", "[verifica] campo 6 chars, pegado AUSENTE -> rescate (rol text, no terminal)", true},
+        {"sin-pegado", "", "[verifica] campo 0 chars, pegado AUSENTE -> rescate (rol text, no terminal, vacío)", true},
+        {"contrasena", "previo ",
+         "[verifica] campo ilegible; se asume pegado (rol password text, no terminal, contraseña)", false},
     };
     const std::string dictado = "Dictado número uno, ¡con acentos!";  // 26 letters and digits, after the 6 of "previo "
     Piezas p;
     ASSERT_TRUE(p.listas());
     for (auto c : casos) {
-        SCOPED_TRACE(c.campo);
-        VentanaTexto v(c.campo, {"--inicial=previo "});
+        SCOPED_TRACE(std::string(c.campo) + " '" + c.inicial + "'");
+        VentanaTexto v(c.campo, {std::string("--inicial=") + c.inicial});
         ASSERT_TRUE(v.lista());
         ASSERT_TRUE(p.campo_conocido());
         ASSERT_TRUE(pegar(p, dictado).ok());

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "apoyo/ventana_texto_cliente.hpp"
 #include "plataforma/x11_hilos.hpp"
 
@@ -47,4 +50,68 @@ TEST(PortapapelesX11, LeeLaSeleccionDeOtroPrograma) {
     EXPECT_EQ(s.valor(), "  una palabra  ");
     ASSERT_TRUE(v.orden("deseleccionar"));
     EXPECT_FALSE(p->leer_seleccion().ok());
+}
+
+namespace {
+
+// Reads what `lector` sees until it is `texto`, a little over a second apart: every read is a fetch,
+// and the restore waits for the fetches to stop.
+bool llega(Portapapeles& lector, const std::string& texto, std::string& visto) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(12);
+    while (std::chrono::steady_clock::now() < fin) {
+        visto = lector.leer().valor_o("(nada)");
+        if (visto == texto) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    }
+    return false;
+}
+
+}  // namespace
+
+// After a paste the displaced text goes back only once the target has stopped asking; a newer
+// paste before that takes the pending restore over, so the user's own text comes back, not ours.
+TEST(PortapapelesX11, LaRestauracionEsperaAlDestinoYUnPegadoNuevoLaHereda) {
+    auto nuestro = nuevo(), destino = nuevo(), usuario = nuevo();
+    ASSERT_TRUE(nuestro && destino && usuario);
+    ASSERT_TRUE(usuario->escribir("lo del usuario").ok());
+    ASSERT_EQ(nuestro->leer().valor_o("?"), "lo del usuario");
+
+    ASSERT_TRUE(nuestro->escribir("primer dictado").ok());
+    const auto antes = nuestro->entregas();
+    nuestro->restaurar_tras_pegado(antes, std::string("lo del usuario"), 140);
+    // The target fetches and keeps asking for a while: it is served our text all along.
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(destino->leer().valor_o("?"), "primer dictado");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    auto pendiente = nuestro->retomar_restauracion();
+    ASSERT_TRUE(pendiente && *pendiente);
+    EXPECT_EQ(**pendiente, "lo del usuario");
+    ASSERT_TRUE(nuestro->escribir("segundo dictado").ok());
+    nuestro->restaurar_tras_pegado(nuestro->entregas(), std::move(*pendiente), 140);
+    EXPECT_EQ(destino->leer().valor_o("?"), "segundo dictado");
+    std::string visto;
+    EXPECT_TRUE(llega(*destino, "lo del usuario", visto)) << visto;
+    EXPECT_FALSE(nuestro->retomar_restauracion());
+
+    // A copy the user makes meanwhile stays: the restore gives way.
+    ASSERT_TRUE(nuestro->escribir("tercer dictado").ok());
+    nuestro->restaurar_tras_pegado(nuestro->entregas(), std::string("lo del usuario"), 140);
+    ASSERT_TRUE(usuario->escribir("copia nueva").ok());
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    EXPECT_EQ(destino->leer().valor_o("?"), "copia nueva");
+}
+
+// xterm pastes PRIMARY: the text is offered there too, and let go with the restore.
+TEST(PortapapelesX11, OfreceLaSeleccionHastaLaRestauracion) {
+    auto nuestro = nuevo(), destino = nuevo();
+    ASSERT_TRUE(nuestro && destino);
+    ASSERT_TRUE(nuestro->escribir("dictado").ok());
+    ASSERT_TRUE(nuestro->escribir_seleccion("dictado").ok());
+    EXPECT_EQ(destino->leer_seleccion().valor_o("?"), "dictado");
+    nuestro->restaurar_tras_pegado(nuestro->entregas(), std::nullopt, 140);
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (destino->leer_seleccion().ok() && std::chrono::steady_clock::now() < fin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    EXPECT_FALSE(destino->leer_seleccion().ok());
 }

@@ -8,12 +8,13 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <future>
 #include <mutex>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,6 +40,55 @@ bool tiene_estado(const std::vector<std::uint32_t>& estados, int estado) {
     return palabra < estados.size() && (estados[palabra] >> (estado % 32)) & 1u;
 }
 
+// AT-SPI's names of the roles a focused field usually has.
+std::string nombre_rol(guint32 rol) {
+    switch (rol) {
+    case ATSPI_ROLE_TEXT: return "text";
+    case ATSPI_ROLE_ENTRY: return "entry";
+    case ATSPI_ROLE_PARAGRAPH: return "paragraph";
+    case ATSPI_ROLE_EDITBAR: return "editbar";
+    case ATSPI_ROLE_SPIN_BUTTON: return "spin button";
+    case ATSPI_ROLE_PASSWORD_TEXT: return "password text";
+    case ATSPI_ROLE_TERMINAL: return "terminal";
+    case ATSPI_ROLE_COMBO_BOX: return "combo box";
+    case ATSPI_ROLE_DOCUMENT_FRAME: return "document frame";
+    case ATSPI_ROLE_DOCUMENT_TEXT: return "document text";
+    case ATSPI_ROLE_DOCUMENT_WEB: return "document web";
+    case ATSPI_ROLE_DOCUMENT_EMAIL: return "document email";
+    case ATSPI_ROLE_SECTION: return "section";
+    case ATSPI_ROLE_PUSH_BUTTON: return "push button";
+    case ATSPI_ROLE_FRAME: return "frame";
+    case ATSPI_ROLE_PANEL: return "panel";
+    default: return std::to_string(rol);
+    }
+}
+
+// Browsers give their accessible text only to a desktop that announces assistive technology: both
+// join the accessibility bus at start only when it says it is enabled. Announced once, here.
+void anunciar_accesibilidad() {
+    GDBusConnection* sesion = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!sesion) return;
+    GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                                              "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                                              G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    bool activa = false;
+    if (r) {
+        GVariant* v = nullptr;
+        g_variant_get(r, "(v)", &v);
+        activa = v && g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(v);
+        if (v) g_variant_unref(v);
+        g_variant_unref(r);
+    }
+    if (!activa) {
+        GVariant* s = g_dbus_connection_call_sync(
+            sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+            g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+        if (s) g_variant_unref(s);
+    }
+    g_object_unref(sesion);
+}
+
 class CampoEnfocadoAtspi final : public CampoEnfocado {
 public:
     explicit CampoEnfocadoAtspi(OpcionesCampoAtspi o) : o_(std::move(o)) {
@@ -50,7 +100,13 @@ public:
                 return pid > 0 ? std::optional<long>(pid) : std::nullopt;
             };
         }
-        hilo_ = std::thread([this] { bucle(); });
+        contexto_ = g_main_context_new();
+        try {
+            hilo_ = std::thread([this] { bucle(); });
+        } catch (...) {
+            g_main_context_unref(contexto_);
+            throw;
+        }
     }
 
     ~CampoEnfocadoAtspi() override {
@@ -58,9 +114,10 @@ public:
             std::lock_guard<std::mutex> g(m_);
             parar_ = true;
         }
-        cv_.notify_all();
+        g_main_context_wakeup(contexto_);
         if (hilo_.joinable()) hilo_.join();
-        if (bus_) g_object_unref(bus_);
+        soltar_bus();
+        g_main_context_unref(contexto_);
     }
 
     std::optional<DatosCampo> consultar(bool leer_texto, std::size_t limite_sin_edicion) override {
@@ -74,21 +131,32 @@ public:
             if (parar_) return std::nullopt;
             cola_.push_back(p);
         }
-        cv_.notify_all();
+        g_main_context_wakeup(contexto_);
         if (futuro.wait_until(p->plazo) != std::future_status::ready) return std::nullopt;
         return futuro.get();
     }
 
 private:
+    // The worker thread runs its own main context: the focus events of the accessibility bus are
+    // dispatched in it between requests.
     void bucle() {
+        g_main_context_push_thread_default(contexto_);
+        anunciar_accesibilidad();
         for (;;) {
             std::shared_ptr<Peticion> p;
             {
                 std::unique_lock<std::mutex> g(m_);
-                cv_.wait(g, [this] { return parar_ || !cola_.empty(); });
                 if (parar_) break;
-                p = cola_.front();
-                cola_.pop_front();
+                if (!cola_.empty()) {
+                    p = cola_.front();
+                    cola_.pop_front();
+                }
+            }
+            if (!p) {
+                g_main_context_iteration(contexto_, TRUE);
+                continue;
+            }
+            while (g_main_context_iteration(contexto_, FALSE)) {
             }
             std::optional<DatosCampo> r;
             // A caller that already gave up (the thread was busy with a hung program) gets nothing.
@@ -102,18 +170,67 @@ private:
             }
             p->respuesta.set_value(std::move(r));
         }
-        std::lock_guard<std::mutex> g(m_);
-        for (auto& p : cola_) p->respuesta.set_value(std::nullopt);
-        cola_.clear();
+        {
+            std::lock_guard<std::mutex> g(m_);
+            for (auto& p : cola_) p->respuesta.set_value(std::nullopt);
+            cola_.clear();
+        }
+        soltar_bus();
+        g_main_context_pop_thread_default(contexto_);
+    }
+
+    void soltar_bus() {
+        if (!bus_) return;
+        if (suscripcion_) g_dbus_connection_signal_unsubscribe(bus_, suscripcion_);
+        suscripcion_ = 0;
+        g_object_unref(bus_);
+        bus_ = nullptr;
+    }
+
+    // Where each program's focus went, as its own events tell (a program seen for the first time
+    // may have had it there for long: then only a search finds it).
+    static void al_cambiar_foco(GDBusConnection*, const gchar* emisor, const gchar* ruta, const gchar*, const gchar*,
+                                GVariant* parametros, gpointer datos) {
+        auto* self = static_cast<CampoEnfocadoAtspi*>(datos);
+        if (!emisor || !ruta || !g_variant_is_of_type(parametros, G_VARIANT_TYPE("(siiva{sv})"))) return;
+        const gchar* estado = nullptr;
+        gint32 ganado = 0, otro = 0;
+        GVariant* valor = nullptr;
+        GVariant* propiedades = nullptr;
+        g_variant_get(parametros, "(&sii@v@a{sv})", &estado, &ganado, &otro, &valor, &propiedades);
+        if (valor) g_variant_unref(valor);
+        if (propiedades) g_variant_unref(propiedades);
+        if (!estado || std::string(estado) != "focused") return;
+        if (ganado) {
+            self->foco_[emisor] = ruta;
+        } else if (auto it = self->foco_.find(emisor); it != self->foco_.end() && it->second == ruta) {
+            self->foco_.erase(it);
+        }
+    }
+
+    // Programs emit their events only while someone has asked for them: so do screen readers.
+    void escuchar_foco(GDBusConnection* b) {
+        suscripcion_ = g_dbus_connection_signal_subscribe(b, nullptr, ATSPI_DBUS_INTERFACE_EVENT_OBJECT, "StateChanged",
+                                                          nullptr, "focused", G_DBUS_SIGNAL_FLAGS_NONE, al_cambiar_foco,
+                                                          this, nullptr);
+        GVariant* r = g_dbus_connection_call_sync(
+            b, ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY, ATSPI_DBUS_INTERFACE_REGISTRY, "RegisterEvent",
+            g_variant_new("(s@ass)", "object:state-changed:focused", g_variant_new_strv(nullptr, 0), ""), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, o_.plazo_llamada_ms, nullptr, nullptr);
+        if (!r)  // registries before 2.46 take the event name alone
+            r = g_dbus_connection_call_sync(b, ATSPI_DBUS_NAME_REGISTRY, ATSPI_DBUS_PATH_REGISTRY,
+                                            ATSPI_DBUS_INTERFACE_REGISTRY, "RegisterEvent",
+                                            g_variant_new("(s)", "object:state-changed:focused"), nullptr,
+                                            G_DBUS_CALL_FLAGS_NONE, o_.plazo_llamada_ms, nullptr, nullptr);
+        if (r) g_variant_unref(r);
     }
 
     // The accessibility bus: its own connection, made again after a failure.
     GDBusConnection* bus() {
         if (bus_ && !g_dbus_connection_is_closed(bus_)) return bus_;
-        if (bus_) {
-            g_object_unref(bus_);
-            bus_ = nullptr;
-        }
+        soltar_bus();
+        foco_.clear();
+        despiertos_.clear();
         std::string direccion;
         if (const char* env = std::getenv("AT_SPI_BUS_ADDRESS"); env && *env) {
             direccion = env;
@@ -136,6 +253,7 @@ private:
             static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                               G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
             nullptr, nullptr, nullptr);
+        if (bus_) escuchar_foco(bus_);
         return bus_;
     }
 
@@ -234,6 +352,8 @@ private:
             if (!pid || *pid == propio) continue;
             if (pid_buscado && *pid != *pid_buscado) continue;
             hallado = true;
+            const bool recien_despierto = despertar(app);
+            if (auto f = foco_de(app)) return f;
             auto ventanas = hijos(app);
             // Active windows first; the foreground program's other windows only when we know it is
             // the foreground program.
@@ -246,8 +366,62 @@ private:
                     if (auto f = enfocado_en(w)) return f;
                 }
             }
+            // Firefox neither answers the search nor tells of a focus that was there before we
+            // listened: walk the active window's shown elements.
+            for (int pasada = 0; pasada < (pid_buscado ? 2 : 1); ++pasada) {
+                for (const Objeto& w : ventanas) {
+                    auto e = estados(w);
+                    if (!e || tiene_estado(*e, ATSPI_STATE_ACTIVE) != (pasada == 0)) continue;
+                    if (auto f = recorrer_hasta_foco(w)) return f;
+                }
+            }
+            // A browser that has just built its tree tells where its focus is a moment later.
+            if (recien_despierto) {
+                const auto fin = Reloj::now() + std::chrono::milliseconds(o_.espera_foco_ms);
+                while (Reloj::now() < fin) {
+                    while (g_main_context_iteration(contexto_, FALSE)) {
+                    }
+                    if (auto f = foco_de(app)) return f;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+            }
         }
         return std::nullopt;
+    }
+
+    std::optional<Objeto> recorrer_hasta_foco(const Objeto& ventana) {
+        std::vector<Objeto> pendientes = {ventana};
+        const auto fin = Reloj::now() + std::chrono::milliseconds(o_.plazo_llamada_ms);
+        for (int visitados = 0; !pendientes.empty() && visitados < 3000 && Reloj::now() < fin; ++visitados) {
+            Objeto o = std::move(pendientes.back());
+            pendientes.pop_back();
+            auto e = estados(o);
+            if (!e) continue;
+            if (tiene_estado(*e, ATSPI_STATE_FOCUSED)) return o;
+            if (!tiene_estado(*e, ATSPI_STATE_SHOWING)) continue;
+            auto h = hijos(o);
+            pendientes.insert(pendientes.end(), h.rbegin(), h.rend());
+        }
+        return std::nullopt;
+    }
+
+    // Chromium builds its accessible tree only once a client asks what a screen reader asks: an
+    // object's attributes. Done once per program; true the first time.
+    bool despertar(const Objeto& app) {
+        if (!despiertos_.insert(app.bus).second) return false;
+        if (GVariant* r = llamar(app, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetAttributes", nullptr, "(a{ss})"))
+            g_variant_unref(r);
+        return true;
+    }
+
+    // The element the program's last focus event named, while it still has the focus.
+    std::optional<Objeto> foco_de(const Objeto& app) {
+        auto it = foco_.find(app.bus);
+        if (it == foco_.end()) return std::nullopt;
+        Objeto o{app.bus, it->second};
+        auto e = estados(o);
+        if (!e || !tiene_estado(*e, ATSPI_STATE_FOCUSED)) return std::nullopt;
+        return o;
     }
 
     std::optional<DatosCampo> describir_enfocado(bool leer_texto, std::size_t limite) {
@@ -278,6 +452,7 @@ private:
 
         DatosCampo d;
         d.identidad = f->bus + f->ruta;
+        d.rol = nombre_rol(rol);
         switch (rol) {
         case ATSPI_ROLE_TEXT:
         case ATSPI_ROLE_ENTRY:
@@ -316,12 +491,16 @@ private:
     }
 
     OpcionesCampoAtspi o_;
+    GMainContext* contexto_ = nullptr;
     std::thread hilo_;
     std::mutex m_;
-    std::condition_variable cv_;
     std::deque<std::shared_ptr<Peticion>> cola_;
     bool parar_ = false;
-    GDBusConnection* bus_ = nullptr;  // worker thread only
+    // Worker thread only.
+    GDBusConnection* bus_ = nullptr;
+    guint suscripcion_ = 0;
+    std::map<std::string, std::string> foco_;  // program's bus name -> its focused element's path
+    std::set<std::string> despiertos_;
 };
 
 }  // namespace

@@ -17,6 +17,8 @@ struct OpcionesCampoAtspi {
     std::function<std::optional<long>()> pid_primer_plano;
     int plazo_llamada_ms = 400;
     int plazo_ms = 900;
+    // How long a program asked for the first time may take to say where its focus is.
+    int espera_foco_ms = 300;
 };
 
 // Fails only when its thread cannot be created.

@@ -35,6 +35,7 @@ private:
         case TeclaSintetica::Control: return XK_Control_R;
         case TeclaSintetica::Mayusculas: return XK_Shift_R;
         case TeclaSintetica::V: return XK_v;
+        case TeclaSintetica::Insertar: return XK_Insert;
         }
         return NoSymbol;
     }

@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -27,12 +26,18 @@ using namespace std::chrono_literals;
 
 // How long a read waits for the program that holds the selection.
 constexpr auto PLAZO_LECTURA = 800ms;
-// After the target has taken a pasted text, how long it may take to ask again (some ask for more than
-// one text form) before the displaced text goes back.
-constexpr auto GRACIA_ENTREGA = 25ms;
+// When the displaced text goes back after a paste. A target may take our text and still be pasting:
+// Chromium fetches it, keeps asking for TARGETS, and drops the paste when the owner changes under it.
+// So the text goes back only after the last fetch plus TRAS_ENTREGA and once the target has asked
+// nothing for QUIETO; at TOPE after the keys at the latest, or at SIN_ENTREGA when nobody took it.
+// All of it runs here, on the clipboard's thread: the engine does not wait for it.
+constexpr auto TRAS_ENTREGA = 1000ms;
+constexpr auto QUIETO = 300ms;
+constexpr auto SIN_ENTREGA = 3000ms;
+constexpr auto TOPE = 6000ms;
 
 struct Peticion {
-    enum class Tipo { Escribir, Leer } tipo;
+    enum class Tipo { Escribir, EscribirSeleccion, Leer } tipo;
     Atom seleccion = None;
     std::string texto;
     std::promise<Resultado<std::string>> respuesta;
@@ -91,13 +96,9 @@ public:
     Resultado<std::string> leer() override { return leer_de(CLIPBOARD_); }
     Resultado<std::string> leer_seleccion() override { return leer_de(XA_PRIMARY); }
 
-    Hecho escribir(const std::string& texto) override {
-        auto p = std::make_shared<Peticion>();
-        p->tipo = Peticion::Tipo::Escribir;
-        p->texto = texto;
-        auto r = pedir(p);
-        if (!r) return r.fallo();
-        return {};
+    Hecho escribir(const std::string& texto) override { return escribir_en(Peticion::Tipo::Escribir, texto); }
+    Hecho escribir_seleccion(const std::string& texto) override {
+        return escribir_en(Peticion::Tipo::EscribirSeleccion, texto);
     }
 
     std::uint64_t entregas() override {
@@ -105,27 +106,21 @@ public:
         return entregas_;
     }
 
-    // X11 shows when the target takes the text, so the wait ends then instead of after `minimo_ms`:
-    // only a short grace follows, for a target that asks twice. Once another program owns the
-    // clipboard (a clipboard manager), nobody takes our text any more and the target gets the usual
-    // time to paste from it.
-    void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) override {
-        const auto inicio = Reloj::now();
-        const auto fin = inicio + std::chrono::milliseconds(std::max(minimo_ms, maximo_ms));
-        std::unique_lock<std::mutex> g(m_);
-        const bool algo = cv_.wait_until(g, fin, [&] { return entregas_ > desde || !propio_ || parar_; });
-        if (parar_) return;
-        if (entregas_ <= desde) {
-            if (algo) cv_.wait_until(g, inicio + std::chrono::milliseconds(minimo_ms), [&] { return parar_; });
-            return;
+    void restaurar_tras_pegado(std::uint64_t desde, std::optional<std::string> guardado, int) override {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            if (!guardado && !seleccion_propia_) return;
+            restauracion_ = Restauracion{desde, std::move(guardado), Reloj::now()};
         }
-        for (std::uint64_t vistas = entregas_;;) {
-            const auto hasta = std::min(fin, Reloj::now() + GRACIA_ENTREGA);
-            if (!cv_.wait_until(g, hasta, [&] { return entregas_ > vistas || !propio_ || parar_; }) || !propio_ ||
-                parar_)
-                return;
-            vistas = entregas_;
-        }
+        despertar();
+    }
+
+    std::optional<std::optional<std::string>> retomar_restauracion() override {
+        std::lock_guard<std::mutex> g(m_);
+        if (!restauracion_) return std::nullopt;
+        auto texto = std::move(restauracion_->guardado);
+        restauracion_.reset();
+        return texto;
     }
 
 private:
@@ -134,6 +129,15 @@ private:
         p->tipo = Peticion::Tipo::Leer;
         p->seleccion = seleccion;
         return pedir(p);
+    }
+
+    Hecho escribir_en(Peticion::Tipo tipo, const std::string& texto) {
+        auto p = std::make_shared<Peticion>();
+        p->tipo = tipo;
+        p->texto = texto;
+        auto r = pedir(p);
+        if (!r) return r.fallo();
+        return {};
     }
 
     Resultado<std::string> pedir(const std::shared_ptr<Peticion>& p) {
@@ -158,10 +162,13 @@ private:
     void bucle() {
         for (;;) {
             int espera = -1;
-            if (lectura_) {
-                auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(lectura_->plazo - Reloj::now());
-                espera = static_cast<int>(std::max<long long>(0, resto.count()) + 1);
-            }
+            auto hasta = [&](Reloj::time_point t) {
+                auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(t - Reloj::now());
+                int ms = static_cast<int>(std::max<long long>(0, resto.count()) + 1);
+                espera = espera < 0 ? ms : std::min(espera, ms);
+            };
+            if (lectura_) hasta(lectura_->plazo);
+            if (auto t = momento_restauracion()) hasta(*t);
             if (!XPending(d_)) {
                 pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {despertar_leer_, POLLIN, 0}};
                 poll(fds, 2, espera);
@@ -179,6 +186,7 @@ private:
             }
             for (auto& p : nuevas) {
                 if (p->tipo == Peticion::Tipo::Escribir) tomar(p);
+                else if (p->tipo == Peticion::Tipo::EscribirSeleccion) tomar_seleccion(p);
                 else lecturas_.push_back(p);
             }
             while (XPending(d_)) {
@@ -186,6 +194,7 @@ private:
                 XNextEvent(d_, &e);
                 atender(e);
             }
+            if (auto t = momento_restauracion(); t && Reloj::now() >= *t) restaurar();
             if (lectura_ && Reloj::now() >= lectura_->plazo)
                 terminar_lectura(fallo("el programa que tiene el portapapeles no respondió"));
             if (!lectura_) empezar_lectura();
@@ -199,16 +208,63 @@ private:
     }
 
     void tomar(const std::shared_ptr<Peticion>& p) {
-        texto_ = p->texto;
+        {
+            // Our own write supersedes a restore that has not happened yet.
+            std::lock_guard<std::mutex> g(m_);
+            restauracion_.reset();
+        }
+        if (tomar_portapapeles(p->texto)) p->respuesta.set_value(std::string());
+        else p->respuesta.set_value(fallo("no se pudo tomar el portapapeles"));
+    }
+
+    bool tomar_portapapeles(const std::string& texto) {
+        texto_ = texto;
         XSetSelectionOwner(d_, CLIPBOARD_, w_, CurrentTime);
         bool mio = XGetSelectionOwner(d_, CLIPBOARD_) == w_;
         {
             std::lock_guard<std::mutex> g(m_);
             propio_ = mio;
         }
-        cv_.notify_all();
+        return mio;
+    }
+
+    void tomar_seleccion(const std::shared_ptr<Peticion>& p) {
+        texto_seleccion_ = p->texto;
+        XSetSelectionOwner(d_, XA_PRIMARY, w_, CurrentTime);
+        bool mio = XGetSelectionOwner(d_, XA_PRIMARY) == w_;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            seleccion_propia_ = mio;
+        }
         if (mio) p->respuesta.set_value(std::string());
-        else p->respuesta.set_value(fallo("no se pudo tomar el portapapeles"));
+        else p->respuesta.set_value(fallo("no se pudo tomar la selección"));
+    }
+
+    // When the pending restore falls due; nothing when none is pending.
+    std::optional<Reloj::time_point> momento_restauracion() {
+        std::lock_guard<std::mutex> g(m_);
+        if (!restauracion_) return std::nullopt;
+        const Restauracion& r = *restauracion_;
+        if (entregas_ <= r.desde) return r.inicio + SIN_ENTREGA;
+        return std::min(r.inicio + TOPE, std::max(ultima_entrega_ + TRAS_ENTREGA, ultima_peticion_ + QUIETO));
+    }
+
+    void restaurar() {
+        std::optional<std::string> guardado;
+        bool propio = false, seleccion = false;
+        {
+            std::lock_guard<std::mutex> g(m_);
+            if (!restauracion_) return;
+            guardado = std::move(restauracion_->guardado);
+            restauracion_.reset();
+            propio = propio_;
+            seleccion = seleccion_propia_;
+            seleccion_propia_ = false;
+        }
+        // Another program's copy since the paste stays where it is.
+        if (guardado && propio) tomar_portapapeles(*guardado);
+        if (seleccion && XGetSelectionOwner(d_, XA_PRIMARY) == w_) XSetSelectionOwner(d_, XA_PRIMARY, None, CurrentTime);
+        texto_seleccion_.clear();
     }
 
     void empezar_lectura() {
@@ -221,7 +277,7 @@ private:
                 continue;
             }
             if (dueno == w_) {
-                p->respuesta.set_value(texto_);
+                p->respuesta.set_value(p->seleccion == CLIPBOARD_ ? texto_ : texto_seleccion_);
                 continue;
             }
             XDeleteProperty(d_, w_, PROP_);
@@ -262,8 +318,13 @@ private:
                     std::lock_guard<std::mutex> g(m_);
                     propio_ = false;
                 }
-                cv_.notify_all();
                 texto_.clear();
+            } else if (e.xselectionclear.selection == XA_PRIMARY) {
+                {
+                    std::lock_guard<std::mutex> g(m_);
+                    seleccion_propia_ = false;
+                }
+                texto_seleccion_.clear();
             }
             break;
         case SelectionNotify:
@@ -305,24 +366,27 @@ private:
         n.target = r.target;
         n.time = r.time;
         n.property = r.property != None ? r.property : r.target;  // obsolete clients send None
+        const bool portapapeles = r.selection == CLIPBOARD_;
         bool mio;
         {
             std::lock_guard<std::mutex> g(m_);
-            mio = propio_;
+            mio = portapapeles ? propio_ : r.selection == XA_PRIMARY && seleccion_propia_;
+            if (mio) ultima_peticion_ = Reloj::now();
         }
+        const std::string& servido = portapapeles ? texto_ : texto_seleccion_;
         bool texto = r.target == UTF8_ || r.target == MIME_UTF8_ || r.target == TEXT_ || r.target == XA_STRING;
-        if (!mio || r.selection != CLIPBOARD_) {
+        if (!mio) {
             n.property = None;
         } else if (r.target == TARGETS_) {
             Atom t[] = {TARGETS_, UTF8_, MIME_UTF8_, TEXT_, XA_STRING};
             XChangeProperty(d_, r.requestor, n.property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(t), 5);
-        } else if (texto && texto_.size() <= limite_bytes_) {
+        } else if (texto && servido.size() <= limite_bytes_) {
             std::string latin1;
-            const std::string* datos = &texto_;
+            const std::string* datos = &servido;
             Atom tipo = r.target == TEXT_ ? UTF8_ : r.target;
             if (r.target == XA_STRING) {
-                latin1 = a_latin1(texto_);
+                latin1 = a_latin1(servido);
                 datos = &latin1;
             }
             XChangeProperty(d_, r.requestor, n.property, tipo, 8, PropModeReplace,
@@ -330,8 +394,8 @@ private:
             {
                 std::lock_guard<std::mutex> g(m_);
                 ++entregas_;
+                ultima_entrega_ = Reloj::now();
             }
-            cv_.notify_all();
         } else {
             n.property = None;
         }
@@ -363,15 +427,25 @@ private:
     std::size_t limite_bytes_ = 0;
     std::thread hilo_;
 
+    // A paste's displaced text, waiting to go back.
+    struct Restauracion {
+        std::uint64_t desde;
+        std::optional<std::string> guardado;
+        Reloj::time_point inicio;
+    };
+
     std::mutex m_;
-    std::condition_variable cv_;
     std::deque<std::shared_ptr<Peticion>> cola_;
     bool parar_ = false;
     bool propio_ = false;
+    bool seleccion_propia_ = false;
     std::uint64_t entregas_ = 0;
+    Reloj::time_point ultima_entrega_{}, ultima_peticion_{};
+    std::optional<Restauracion> restauracion_;
 
     // Owner thread only.
     std::string texto_;
+    std::string texto_seleccion_;
     std::deque<std::shared_ptr<Peticion>> lecturas_;
     std::optional<Lectura> lectura_;
 };

@@ -34,6 +34,13 @@ public:
         DatosPrimerPlano datos;
         datos.titulo = titulo(ventana);
         datos.ventana = static_cast<std::uint64_t>(ventana);
+        XClassHint clase{};
+        if (XGetClassHint(pantalla_, ventana, &clase)) {
+            if (clase.res_class) datos.clase = clase.res_class;
+            if (clase.res_name) datos.instancia = clase.res_name;
+            if (clase.res_class) XFree(clase.res_class);
+            if (clase.res_name) XFree(clase.res_name);
+        }
         const long pid = pid_de(ventana);
         if (pid > 0) {
             datos.pid = pid;

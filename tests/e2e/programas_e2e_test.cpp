@@ -1,0 +1,273 @@
+// Dictations into programs nobody on this project wrote, as a user makes them: the whole program,
+// push-to-talk, the test back end, a clipboard text set before each dictation. Each program is
+// started once, after sibra (a browser asks at its start whether assistive technology is on), and
+// takes several dictations. SIBRA_VUELTAS=N repeats each dictation N times and prints the times
+// from releasing the keys to the text in the field.
+#include "e2e/programa_e2e.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "comun/json.hpp"
+#include "plataforma/linux/campo_enfocado_atspi.hpp"
+
+using namespace std::chrono_literals;
+using Reloj = std::chrono::steady_clock;
+
+namespace {
+
+constexpr const char* ANTES = "lo que había antes";
+
+// The page's fields, in tab order; "sordo" drops every paste. The title carries every value, so the
+// test reads the fields without accessibility.
+constexpr const char* PAGINA = R"(<!doctype html><html><head><meta charset="utf-8"><title>Campos {}</title></head>
+<body><textarea id="area" rows="3" cols="40" autofocus></textarea>
+<input id="linea" type="text" size="40">
+<div id="editable" contenteditable="true" style="border:1px solid #888;min-height:2em"></div>
+<textarea id="sordo" rows="2" cols="40"></textarea>
+<script>
+const ids = ['area', 'linea', 'editable', 'sordo'];
+const valor = (e) => e.isContentEditable ? e.innerText.replace(/\n$/, '') : e.value;
+const titular = () => { const v = {}; for (const i of ids) v[i] = valor(document.getElementById(i)); document.title = 'Campos ' + JSON.stringify(v); };
+for (const i of ids) document.getElementById(i).addEventListener('input', titular);
+document.getElementById('sordo').addEventListener('paste', (e) => e.preventDefault());
+titular();
+</script></body></html>)";
+
+int vueltas() {
+    const char* v = std::getenv("SIBRA_VUELTAS");
+    return v && std::atoi(v) > 0 ? std::atoi(v) : 1;
+}
+
+double mediana(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+std::string ventana_de(const std::string& nombre) {
+    const std::string ids = ejecutar({"xdotool", "search", "--onlyvisible", "--name", nombre}).texto;
+    return ids.substr(0, ids.find('\n'));
+}
+
+bool activar(const std::string& id) {
+    return !id.empty() && ejecutar({"xdotool", "windowactivate", "--sync", id}).codigo == 0;
+}
+
+bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
+
+class Programas : public ::testing::Test, public EscenaPrograma {
+protected:
+    void SetUp() override {
+        otros_ = raiz_ / "otros";
+        std::filesystem::create_directories(otros_);
+    }
+    void TearDown() override {
+        programa_ajeno_.reset();
+        if (!tiempos_.empty()) {
+            for (const auto& [nombre, v] : tiempos_)
+                std::printf("[medida] soltar -> texto en %s: p50 %.0f ms (n=%zu)\n", nombre.c_str(), mediana(v), v.size());
+        }
+    }
+
+    // Starts a program and waits for a visible window whose name matches; its id, or empty.
+    std::string lanzar(std::vector<std::string> argv, const std::string& nombre) {
+        std::string ruta = ejecutar({"sh", "-c", "command -v \"$0\"", argv[0]}).texto;
+        argv[0] = ruta.substr(0, ruta.find('\n'));
+        programa_ajeno_ = std::make_unique<ProcesoPrueba>(std::move(argv));
+        std::string id;
+        esperar_que([&] { return !(id = ventana_de(nombre)).empty(); }, 40s);
+        return id;
+    }
+
+    // One dictation of `texto` into whatever has the focus; `leer` tells what the field holds. The
+    // time from the release to `esperado` showing is kept under `nombre`.
+    bool dictar(const std::string& nombre, const std::string& texto, const std::function<std::string()>& leer,
+                const std::string& esperado, std::chrono::milliseconds plazo = 15s) {
+        if (!poner_portapapeles(ANTES)) return false;
+        dictado_.responder(texto);
+        desde_ = largo_bitacora();
+        const auto wav = voz("prueba de dictado");
+        if (!pulsar_teclas({"Control_L", "Alt_L"})) return false;
+        const bool empezado = esperar_bitacora("-> Empezar(Sosteniendo)", desde_, 5s).has_value();
+        const bool hablado = empezado && reproducir_en_microfono(wav);
+        const auto suelta = Reloj::now();
+        if (!soltar_teclas({"Alt_L", "Control_L"}) || !hablado) return false;
+        std::string visto;
+        const bool llego = esperar_que([&] { return (visto = leer()) == esperado; }, plazo);
+        if (llego) tiempos_[nombre].push_back(std::chrono::duration<double, std::milli>(Reloj::now() - suelta).count());
+        ultimo_visto_ = visto;
+        return llego;
+    }
+
+    // The check's verdict on the last dictation, once it is logged.
+    std::string veredicto() {
+        auto fin = esperar_bitacora("[verifica] ", desde_, 10s);
+        if (!fin) return "";
+        const std::string b = bitacora();
+        return b.substr(*fin - 11, b.find('\n', *fin) - (*fin - 11));
+    }
+
+    void dictar_en_terminal(const std::string& nombre, std::vector<std::string> argv, bool en_una,
+                            const std::string& veredicto_esperado);
+
+    std::filesystem::path otros_;
+    std::unique_ptr<ProcesoPrueba> programa_ajeno_;
+    std::map<std::string, std::vector<double>> tiempos_;
+    std::size_t desde_ = 0;
+    std::string ultimo_visto_;
+};
+
+// The field values the page's title carries.
+std::string campo_de_pagina(const std::string& id_ventana, const std::string& campo) {
+    const std::string nombre = ejecutar({"xdotool", "getwindowname", id_ventana}).texto;
+    const auto a = nombre.find('{'), b = nombre.rfind('}');
+    if (a == std::string::npos || b == std::string::npos) return "(sin título)";
+    const json v = json::parse(nombre.substr(a, b - a + 1), nullptr, false);
+    return v.is_object() ? v.value(campo, std::string("(sin campo)")) : "(título roto)";
+}
+
+}  // namespace
+
+// Each field in turn (Tab moves on): the text arrives exactly and the old clipboard text comes back;
+// in the field that drops pastes the rescue card shows.
+#define NAVEGADOR(NOMBRE, ARGV)                                                                          \
+    do {                                                                                                 \
+        ARRANCAR_O_SALIR();                                                                              \
+        const auto pagina = otros_ / "campos.html";                                                     \
+        std::ofstream(pagina) << PAGINA;                                                                 \
+        const std::string id = lanzar(ARGV, "^Campos");                                                 \
+        ASSERT_FALSE(id.empty()) << NOMBRE << " no abrió la página";                                    \
+        ASSERT_TRUE(activar(id));                                                                        \
+        ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, "area") == ""; }, 10s));              \
+        std::this_thread::sleep_for(1s);                                                                 \
+        for (const std::string campo : {"area", "linea", "editable"}) {                                 \
+            if (campo != "area") {                                                                       \
+                ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                            \
+            }                                                                                            \
+            for (int k = 0; k < vueltas(); ++k) {                                                        \
+                /* Emptied first: a browser shortens a long window title. */                            \
+                if (k > 0) {                                                                             \
+                    ASSERT_TRUE(ejecutar({"xdotool", "key", "ctrl+a", "BackSpace"}).codigo == 0);       \
+                    ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, campo) == ""; }, 5s));      \
+                }                                                                                        \
+                const std::string texto = "Dictado en " + campo + " número " + std::to_string(k);       \
+                EXPECT_TRUE(dictar(std::string(NOMBRE) + " " + campo, texto,                           \
+                                   [&] { return campo_de_pagina(id, campo); }, texto))                   \
+                    << campo << ": " << ultimo_visto_ << "\n" << bitacora().substr(desde_);              \
+                EXPECT_NE(veredicto().find("pegado presente"), std::string::npos) << bitacora().substr(desde_); \
+            }                                                                                            \
+        }                                                                                                \
+        EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();                                 \
+        ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                                   \
+        dictar(std::string(NOMBRE) + " sordo", "Esto no entra", [&] { return campo_de_pagina(id, "sordo"); }, \
+               "Esto no entra", 0s);                                                                     \
+        EXPECT_NE(veredicto().find("AUSENTE -> rescate"), std::string::npos) << bitacora().substr(desde_); \
+        EXPECT_EQ(campo_de_pagina(id, "sordo"), "");                                                     \
+        EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la tarjeta de rescate: "         \
+                                                      << ventanas_visibles("Sibra") << bitacora().substr(desde_); \
+        EXPECT_TRUE(esperar_portapapeles("Esto no entra")) << leer_portapapeles();                       \
+    } while (0)
+
+TEST_F(Programas, Chromium) {
+    NAVEGADOR("chromium", (std::vector<std::string>{"chromium", "--no-sandbox", "--no-first-run", "--disable-gpu",
+                                                    "--password-store=basic", "--user-data-dir=" + (otros_ / "chromium").string(),
+                                                    "file://" + pagina.string()}));
+}
+
+TEST_F(Programas, Firefox) {
+    const auto perfil = otros_ / "firefox";
+    std::filesystem::create_directories(perfil);
+    std::ofstream(perfil / "user.js") << R"(user_pref("browser.aboutwelcome.enabled", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("datareporting.policy.dataSubmissionPolicyBypassNotification", true);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("browser.shell.checkDefaultBrowser", false);
+)";
+    NAVEGADOR("firefox", (std::vector<std::string>{"firefox-esr", "--no-remote", "--new-instance", "--profile",
+                                                   perfil.string(), "file://" + pagina.string()}));
+}
+
+// `cat` in raw mode writes every byte it gets, so a control character shows as itself; the terminal
+// still echoes what it is given, which is what its accessible text shows. `argv` ends with the
+// terminal's option for a command; `en_una` when it takes the command as one word.
+void Programas::dictar_en_terminal(const std::string& nombre, std::vector<std::string> argv, bool en_una,
+                                   const std::string& veredicto_esperado) {
+    const auto archivo = otros_ / (nombre + ".txt");
+    const std::string orden = "stty raw; exec cat > '" + archivo.string() + "'";
+    if (en_una) {
+        argv.push_back("sh -c \"" + orden + "\"");
+    } else {
+        for (const char* a : {"sh", "-c"}) argv.push_back(a);
+        argv.push_back(orden);
+    }
+    const std::string id = lanzar(argv, "^Terminal " + nombre + "$");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(activar(id));
+    ASSERT_TRUE(esperar_que([&] { return std::filesystem::exists(archivo); }, 10s));
+    std::string acumulado;
+    for (int k = 0; k < vueltas(); ++k) {
+        const std::string texto = "En " + nombre + " " + std::to_string(k) + " ";
+        acumulado += texto;
+        EXPECT_TRUE(dictar(nombre, texto, [&] { return leer_todo_archivo(archivo); }, acumulado))
+            << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+        EXPECT_NE(veredicto().find(veredicto_esperado), std::string::npos) << bitacora().substr(desde_);
+    }
+}
+
+// xterm exposes no accessible text: known by its window class, it gets Shift+Insert with the text
+// in PRIMARY too, and since nothing can confirm it, the rescue card shows as well.
+TEST_F(Programas, Xterm) {
+    ARRANCAR_O_SALIR();
+    dictar_en_terminal("xterm", {"xterm", "-title", "Terminal xterm", "-e"}, false,
+                       "terminal sin accesibilidad (XTerm) -> rescate");
+    EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la tarjeta de rescate";
+}
+
+// lxterminal (VTE) has the terminal role: Ctrl+Shift+V, read back through accessibility.
+TEST_F(Programas, Lxterminal) {
+    ARRANCAR_O_SALIR();
+    dictar_en_terminal("vte", {"lxterminal", "--no-remote", "-t", "Terminal vte", "-e"}, true,
+                       "pegado presente (rol terminal, terminal)");
+    EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();
+}
+
+// mousepad behaves as the GTK test window; its text is read through accessibility, as sibra reads it.
+TEST_F(Programas, Mousepad) {
+    ARRANCAR_O_SALIR();
+    auto campo = crear_campo_enfocado_atspi();
+    ASSERT_TRUE(campo.ok());
+    const std::string id = lanzar({"mousepad", "--disable-server"}, "Mousepad$");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(activar(id));
+    auto texto_de_mousepad = [&] {
+        auto d = campo.valor()->consultar(true, 8000);
+        return d && d->texto ? *d->texto : std::string("(ilegible)");
+    };
+    ASSERT_TRUE(esperar_que([&] { return texto_de_mousepad() == ""; }, 10s));
+    std::string acumulado;
+    for (int k = 0; k < vueltas(); ++k) {
+        const std::string texto = "En mousepad " + std::to_string(k) + " ";
+        acumulado += texto;
+        EXPECT_TRUE(dictar("mousepad", texto, texto_de_mousepad, acumulado)) << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+        EXPECT_NE(veredicto().find("pegado presente"), std::string::npos) << bitacora().substr(desde_);
+    }
+    EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();
+}
+
+// The GTK test window, measured the same way, for comparison.
+TEST_F(Programas, VentanaDePrueba) {
+    ARRANCAR_O_SALIR();
+    std::string acumulado;
+    for (int k = 0; k < vueltas(); ++k) {
+        const std::string texto = "En la ventana " + std::to_string(k) + " ";
+        acumulado += texto;
+        EXPECT_TRUE(dictar("ventana de prueba", texto, [&] { return ventana_->contenido("entrada"); }, acumulado))
+            << ultimo_visto_;
+    }
+}
