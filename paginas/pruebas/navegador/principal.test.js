@@ -209,6 +209,27 @@ describe('ajustes', () => {
     expect(orden[0].payload).toEqual({ tamano: 'grande', opacidad: 100 })
   })
 
+  test('listas y deslizador con el aspecto de la página, no el del sistema, en los dos temas', async () => {
+    for (const esquema of ['dark', 'light']) {
+      const p = await abrir({ esquema })
+      await vista(p, 'ajustes')
+      const estilo = await p.evaluate(() => {
+        const lista = getComputedStyle(document.querySelector('.lista-s'))
+        const raiz = getComputedStyle(document.documentElement)
+        const carta = document.createElement('i')
+        carta.style.color = raiz.getPropertyValue('--carta')
+        document.body.append(carta)
+        const deslizador = document.querySelector('[data-pref="opacidad_isla"]')
+        return {
+          lista: [lista.appearance, lista.borderRadius, lista.backgroundColor === getComputedStyle(carta).color],
+          deslizador: [getComputedStyle(deslizador).appearance, deslizador.style.getPropertyValue('--lleno')],
+        }
+      })
+      expect(estilo, esquema).toEqual({ lista: ['none', '8px', true], deslizador: ['none', '100%'] })
+      await h.cerrar()
+    }
+  })
+
   test('deslizar la transparencia desvanece la vista previa y guarda una vez, al soltar', async () => {
     const p = await abrir()
     await vista(p, 'ajustes')
