@@ -23,9 +23,10 @@ namespace {
 using nlohmann::json;
 
 // The program's pages, not the small test pages that stand in until the pages are built.
-#define REQUIERE_PAGINAS()                                                      \
-    if (marco::recursos_app().contiene("/prueba.html"))                        \
-    GTEST_SKIP() << "sin paginas/dist: scripts/construir-paginas y volver a compilar"
+#define REQUIERE_PAGINAS()                                  \
+    if (!marco::recursos_app().contiene("/prueba.html")) {  \
+    } else                                                  \
+        GTEST_SKIP() << "sin paginas/dist: scripts/construir-paginas y volver a compilar"
 
 struct Pantalla {
     Display* d = XOpenDisplay(nullptr);
