@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -47,26 +48,51 @@ long pss_kb(int pid) {
     return 0;
 }
 
-// This process and its direct children (the web and network processes).
-std::pair<long, int> pss_total() {
-    long total = pss_kb(getpid());
-    int procesos = 1;
+// A process as /proc/PID/stat tells it: its name (cut by the kernel to 15 characters), its parent and
+// its CPU ticks (user + system).
+struct Estado {
+    int pid = 0, padre = 0;
+    std::string nombre;
+    long long ticks = 0;
+};
+
+std::optional<Estado> estado_de(int pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string linea;
+    std::getline(f, linea);
+    auto abre = linea.find('('), cierre = linea.rfind(')');
+    if (abre == std::string::npos || cierre == std::string::npos) return std::nullopt;
+    Estado e;
+    e.pid = pid;
+    e.nombre = linea.substr(abre + 1, cierre - abre - 1);
+    std::istringstream resto(linea.substr(cierre + 2));
+    std::string campo;
+    for (int i = 3; i <= 15 && resto >> campo; ++i) {
+        if (i == 4) e.padre = std::stoi(campo);
+        if (i == 14 || i == 15) e.ticks += std::stoll(campo);
+    }
+    return e;
+}
+
+// This process's direct children (the web and network processes).
+std::vector<Estado> hijos() {
+    std::vector<Estado> salida;
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
         const std::string nombre = e.path().filename();
         if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(e.path() / "stat");
-        std::string linea;
-        std::getline(f, linea);
-        auto cierre = linea.rfind(')');
-        if (cierre == std::string::npos) continue;
-        std::istringstream resto(linea.substr(cierre + 2));
-        char estado;
-        int padre = 0;
-        resto >> estado >> padre;
-        if (padre == getpid()) {
-            total += pss_kb(std::stoi(nombre));
-            ++procesos;
-        }
+        auto estado = estado_de(std::stoi(nombre));
+        if (estado && estado->padre == getpid()) salida.push_back(*estado);
+    }
+    return salida;
+}
+
+// This process and its direct children.
+std::pair<long, int> pss_total() {
+    long total = pss_kb(getpid());
+    int procesos = 1;
+    for (const auto& h : hijos()) {
+        total += pss_kb(h.pid);
+        ++procesos;
     }
     return {total, procesos};
 }
@@ -106,41 +132,15 @@ void CuatroVistasCargadas(benchmark::State& estado) {
 // One iteration: a second set of views in the same process would share the engine's caches.
 BENCHMARK(CuatroVistasCargadas)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// CPU ticks (user + system) of a process, from /proc/PID/stat.
 long long ticks_de(int pid) {
-    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
-    std::string linea;
-    std::getline(f, linea);
-    auto cierre = linea.rfind(')');
-    if (cierre == std::string::npos) return 0;
-    std::istringstream resto(linea.substr(cierre + 2));
-    std::string campo;
-    long long utime = 0, stime = 0;
-    for (int i = 3; i <= 15 && resto >> campo; ++i) {
-        if (i == 14) utime = std::stoll(campo);
-        if (i == 15) stime = std::stoll(campo);
-    }
-    return utime + stime;
+    auto e = estado_de(pid);
+    return e ? e->ticks : 0;
 }
 
-// The web processes among this process's children (the kernel cuts their name to 15 characters).
 std::vector<int> procesos_web() {
     std::vector<int> salida;
-    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
-        const std::string nombre = e.path().filename();
-        if (nombre.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream f(e.path() / "stat");
-        std::string linea;
-        std::getline(f, linea);
-        auto abre = linea.find('('), cierre = linea.rfind(')');
-        if (abre == std::string::npos || cierre == std::string::npos) continue;
-        std::istringstream resto(linea.substr(cierre + 2));
-        char estado;
-        int padre = 0;
-        resto >> estado >> padre;
-        if (padre == getpid() && linea.substr(abre + 1, cierre - abre - 1).rfind("WebKitWebProc", 0) == 0)
-            salida.push_back(std::stoi(nombre));
-    }
+    for (const auto& h : hijos())
+        if (h.nombre.rfind("WebKitWebProc", 0) == 0) salida.push_back(h.pid);
     return salida;
 }
 

@@ -16,6 +16,7 @@
 // Last: its macros (None, Bool...) clash with the test framework's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "motor/escritorio/pantalla_x11.hpp"
 
 namespace {
 
@@ -77,16 +78,7 @@ struct Pantalla {
         return w;
     }
     // The window's ancestor just below the root (the window manager's frame of its top level).
-    Window tope(Window w) const {
-        for (;;) {
-            Window raiz, padre, *hijos = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return w;
-            if (hijos) XFree(hijos);
-            if (padre == raiz || padre == 0) return w;
-            w = padre;
-        }
-    }
+    Window tope(Window w) const { return ventana_tope(d, w); }
     std::vector<Window> lista(const char* propiedad) const {
         Atom tipo;
         int formato;

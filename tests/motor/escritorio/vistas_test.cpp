@@ -15,6 +15,7 @@
 
 // Last: its macros (None, Bool...) clash with the test framework's names.
 #include <X11/Xlib.h>
+#include "motor/escritorio/pantalla_x11.hpp"
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -53,16 +54,7 @@ struct Pantalla {
         return XGetWindowAttributes(d, w, &a) && a.map_state == IsViewable;
     }
     // The window's ancestor just below the root: the window manager's frame, if it made one.
-    Window tope(Window w) const {
-        for (;;) {
-            Window raiz, padre, *hijos = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return w;
-            if (hijos) XFree(hijos);
-            if (padre == raiz || padre == 0) return w;
-            w = padre;
-        }
-    }
+    Window tope(Window w) const { return ventana_tope(d, w); }
     // The window's own pixels (for a 32-bit window, alpha in the top byte).
     std::vector<std::uint32_t> pixeles(Window w, int ancho, int alto) const {
         std::vector<std::uint32_t> salida;
@@ -252,8 +244,9 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
                 tocado |= ultima.toca_borde;
             }
             EXPECT_FALSE(tocado) << tamano << " " << estado << " " << modo << ": toca el borde de la ventana";
-            if (con_pildora)
+            if (con_pildora) {
                 EXPECT_GT(ultima.fila_pildora, 70 * escala) << tamano << " " << estado << ": sin píldora";
+            }
         }
     }
 }
