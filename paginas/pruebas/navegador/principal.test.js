@@ -174,7 +174,8 @@ describe('cuenta', () => {
     await esperar(() => h.comandos('abrir_web').length === 1)
     expect(h.comandos('abrir_web')[0].args.ruta).toMatch(/^https:\/\/[^/]+\/privacidad\/$/)
     await p.click('#salir')
-    await p.waitForSelector('#f-entrar')
+    // Under the gate, which covers it (and keeps it from being painted).
+    await p.waitForSelector('#f-entrar', { state: 'attached' })
     expect(await p.isVisible('#puerta')).toBe(true)
     expect(await p.isHidden('#cuenta-pie')).toBe(true)
     expect(await p.evaluate(() => document.body.classList.contains('sin-sesion'))).toBe(true)
