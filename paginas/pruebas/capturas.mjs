@@ -98,7 +98,8 @@ try {
     for (const tamano of ['chico', 'mediano', 'grande']) {
       const h = new Anfitrion(navegador, url)
       h.respuestas.ajustes_leer = () => ({ tamano_isla: tamano, opacidad_isla: 100 })
-      const p = await h.abrir('isla', 'isla.html', { idioma: idioma === 'es' ? 'es-ES' : 'en-GB', tamano: { width: 420, height: 130 }, escala: 2 })
+      // The window's own size (motor/ventanas.cpp), so that clipping shows.
+      const p = await h.abrir('isla', 'isla.html', { idioma: idioma === 'es' ? 'es-ES' : 'en-GB', tamano: { width: 360, height: 120 }, escala: 2 })
       await p.evaluate(fondo)
       const estados = [
         ['reposo', ''],

@@ -91,19 +91,32 @@ export function entrar(s) {
   vida.proxima = ahora + 1200
   const conBotones = s === 'listening' && vida.manosLibres
   dock.className = s
+  // The pill keeps its last text while it closes, so that it never shows empty.
+  const texto = conBotones ? '' : textoPildora(s, vida.manosLibres, idioma)
+  if (texto) {
+    pildora.textContent = texto
+    dock.classList.add('has-status')
+  }
   if (conBotones) {
     botones.replaceChildren(boton('ok', '✓', 'ok'), boton('no', '✕', 'no'))
-    pildora.textContent = ''
     dock.classList.add('botones-dentro')
-  } else {
-    botones.replaceChildren()
-    const texto = textoPildora(s, vida.manosLibres, idioma)
-    pildora.textContent = texto
-    if (texto) dock.classList.add('has-status')
-  }
+  } else botones.replaceChildren()
   isla.style.width = `${anchoIsla(s, conBotones)}px`
   isla.style.height = '50px'
+  if (document.hidden) alInstante()
 }
+
+// The engine holds the CSS transitions of a hidden page where they are and plays them at the next
+// show: a pill closing as the window hid would come back as an empty blob. Hidden, every change takes
+// its end value at once.
+function alInstante() {
+  dock.classList.add('al-instante')
+  void dock.offsetHeight
+  dock.classList.remove('al-instante')
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.hidden) alInstante()
+})
 
 function empezarAccion(t) {
   const { nombre, duracion } = elegirAccion(Math.random())

@@ -24,6 +24,8 @@ export function ponerControles() {
     } else if (v === undefined || v === null) {
       if (e.tagName === 'SELECT') e.selectedIndex = -1
     } else e.value = String(v)
+    // The slider's violet part runs up to its thumb.
+    if (e.type === 'range') e.style.setProperty('--lleno', `${((e.valueAsNumber - e.min) / (e.max - e.min)) * 100}%`)
   }
   const previa = $('previa')
   previa.style.transform = `scale(${escalaPrevia(a.tamano_isla)})`

@@ -19,7 +19,8 @@ struct Medidas {
 
 Medidas medidas(Emergente cual) {
     switch (cual) {
-        case Emergente::Isla: return {"isla", "/isla.html", 340, 110, 0};
+        // Room for the island and its pill at the largest size (1.28) and their springy overshoot.
+        case Emergente::Isla: return {"isla", "/isla.html", 360, 120, 0};
         case Emergente::Rescate: return {"rescate", "/rescate.html", 360, 240, 96};
         case Emergente::Correccion: break;
     }

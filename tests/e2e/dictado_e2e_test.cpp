@@ -25,7 +25,7 @@ Dictado ultimo_dictado() {
 int rafagas(const GrabacionAltavoz& altavoz) { return rafagas_de_sonido(altavoz.muestras(), 300ms); }
 
 // The program's windows by their size: all are titled "Sibra".
-bool isla_visible() { return ventana_visible("Sibra", 340, 110); }
+bool isla_visible() { return ventana_visible("Sibra", 360, 120); }
 bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
 // The main window comes with the window manager's frame: at least its minimum size.
 bool principal_visible() {

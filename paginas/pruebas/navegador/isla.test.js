@@ -16,7 +16,8 @@ const foto = (p) =>
   p.evaluate(() => ({
     clase: document.getElementById('dock').className,
     ancho: document.getElementById('isla').style.width,
-    pildora: document.getElementById('t').textContent,
+    // The pill keeps its text while it closes: what it shows is the text while it is open.
+    pildora: document.getElementById('dock').classList.contains('has-status') ? document.getElementById('t').textContent : '',
     botones: [...document.querySelectorAll('#isla-botones button')].map((b) => b.textContent),
   }))
 

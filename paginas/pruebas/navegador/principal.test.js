@@ -174,7 +174,8 @@ describe('cuenta', () => {
     await esperar(() => h.comandos('abrir_web').length === 1)
     expect(h.comandos('abrir_web')[0].args.ruta).toMatch(/^https:\/\/[^/]+\/privacidad\/$/)
     await p.click('#salir')
-    await p.waitForSelector('#f-entrar')
+    // Under the gate, which covers it (and keeps it from being painted).
+    await p.waitForSelector('#f-entrar', { state: 'attached' })
     expect(await p.isVisible('#puerta')).toBe(true)
     expect(await p.isHidden('#cuenta-pie')).toBe(true)
     expect(await p.evaluate(() => document.body.classList.contains('sin-sesion'))).toBe(true)
@@ -207,6 +208,27 @@ describe('ajustes', () => {
     const orden = h.registro.filter((r) => r.tipo === 'emitir' || r.comando === 'ajustes_guardar')
     expect(orden.map((r) => r.evento ?? r.args)).toEqual(['sibra://ajustes', { nuevas: { tamano_isla: 'grande' } }])
     expect(orden[0].payload).toEqual({ tamano: 'grande', opacidad: 100 })
+  })
+
+  test('listas y deslizador con el aspecto de la página, no el del sistema, en los dos temas', async () => {
+    for (const esquema of ['dark', 'light']) {
+      const p = await abrir({ esquema })
+      await vista(p, 'ajustes')
+      const estilo = await p.evaluate(() => {
+        const lista = getComputedStyle(document.querySelector('.lista-s'))
+        const raiz = getComputedStyle(document.documentElement)
+        const carta = document.createElement('i')
+        carta.style.color = raiz.getPropertyValue('--carta')
+        document.body.append(carta)
+        const deslizador = document.querySelector('[data-pref="opacidad_isla"]')
+        return {
+          lista: [lista.appearance, lista.borderRadius, lista.backgroundColor === getComputedStyle(carta).color],
+          deslizador: [getComputedStyle(deslizador).appearance, deslizador.style.getPropertyValue('--lleno')],
+        }
+      })
+      expect(estilo, esquema).toEqual({ lista: ['none', '8px', true], deslizador: ['none', '100%'] })
+      await h.cerrar()
+    }
   })
 
   test('deslizar la transparencia desvanece la vista previa y guarda una vez, al soltar', async () => {

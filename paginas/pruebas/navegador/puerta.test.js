@@ -129,3 +129,56 @@ describe('sin sesión', () => {
     expect(h.comandos('abrir_web')[0].args.ruta).toBe('http://127.0.0.1:4321/en/cuenta/recuperar/')
   })
 })
+
+describe('el fondo vivo', () => {
+  // Counts the page's animation frames from now on.
+  const contarCuadros = (p) =>
+    p.evaluate(() => {
+      window.__cuadros = 0
+      const original = window.requestAnimationFrame.bind(window)
+      window.requestAnimationFrame = (f) => original((t) => (window.__cuadros++, f(t)))
+    })
+  const cuadros = (p) => p.evaluate(() => window.__cuadros)
+  const pixeles = (p) => p.evaluate(() => document.querySelector('#vivo-fondo canvas').toDataURL())
+
+  test('se mueve unas veces por segundo mientras la puerta se ve, y para del todo al entrar', async () => {
+    const s = fuera()
+    const p = await h.abrir('main', 'index.html', { reducido: false })
+    h.respuestas.entrar = () => (s.entra(), null)
+    await contarCuadros(p)
+    const antes = await pixeles(p)
+    await p.waitForTimeout(1600)
+    const n = await cuadros(p)
+    expect(n).toBeGreaterThanOrEqual(2)
+    expect(n).toBeLessThanOrEqual(6)
+    expect(await pixeles(p)).not.toBe(antes)
+    await p.fill('#pe-correo', 'ana@example.com')
+    await p.fill('#pe-clave', 'buena1234')
+    await p.press('#pe-clave', 'Enter')
+    await p.waitForSelector('#puerta', { state: 'hidden' })
+    await contarCuadros(p)
+    await p.waitForTimeout(1200)
+    expect(await cuadros(p)).toBe(0)
+    // What the gate covers is not painted under it.
+    expect(await p.evaluate(() => getComputedStyle(document.getElementById('cuerpo')).visibility)).toBe('visible')
+  })
+
+  test('con movimiento reducido queda quieto, pero sigue al puntero y vuelve a parar', async () => {
+    fuera()
+    const p = await h.abrir('main', 'index.html')
+    expect(await p.evaluate(() => getComputedStyle(document.getElementById('cuerpo')).visibility)).toBe('hidden')
+    await contarCuadros(p)
+    await p.waitForTimeout(700)
+    expect(await cuadros(p)).toBe(0)
+    const antes = await pixeles(p)
+    await p.mouse.move(100, 120)
+    await p.mouse.move(900, 650, { steps: 4 })
+    await esperar(async () => (await pixeles(p)) !== antes, 3000, 'el paralaje')
+    // The smoothed point catches up with the pointer, and then nothing runs.
+    await esperar(async () => {
+      const n = await cuadros(p)
+      await p.waitForTimeout(700)
+      return (await cuadros(p)) === n
+    }, 20000, 'el fondo quieto')
+  })
+})

@@ -2,6 +2,7 @@
 #include "plataforma/escritorio.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/linux/detalle/bordes_gtk.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -119,17 +120,9 @@ public:
         GtkWindow* w = GTK_WINDOW(ventana_);
         gtk_window_set_title(w, o.titulo.c_str());
         gtk_window_set_role(w, o.etiqueta.c_str());
-        if (!o.decorada) {
-            if (o.redimensionable) {
-                // An empty title bar instead of set_decorated(FALSE) keeps the resize edges.
-                GtkWidget* barra = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-                gtk_widget_set_size_request(barra, -1, 0);
-                gtk_widget_show(barra);
-                gtk_window_set_titlebar(w, barra);
-            } else {
-                gtk_window_set_decorated(w, FALSE);
-            }
-        }
+        // The page is the whole window: no frame of the system's nor a client-side title bar, which the
+        // theme draws as a bar above the page.
+        if (!o.decorada) gtk_window_set_decorated(w, FALSE);
         if (o.transparente) {
             gtk_widget_set_app_paintable(ventana_, TRUE);
             // The RGBA visual must be set before the window is realized.
@@ -200,6 +193,7 @@ public:
         gtk_widget_show(GTK_WIDGET(vista_));
         // Realized now so that the monitor holding it is known before it is first shown.
         gtk_widget_realize(ventana_);
+        if (!o.decorada && o.redimensionable) bordes_ = std::make_unique<BordesRedimension>(ventana_);
         webkit_web_view_load_uri(vista_, o.direccion.c_str());
         if (o.visible) mostrar();
     }
@@ -211,6 +205,7 @@ public:
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(vista_), this);
         g_signal_handlers_disconnect_by_data(ventana_, this);
         if (ultima_pulsacion_) gdk_event_free(ultima_pulsacion_);
+        bordes_.reset();
         gtk_widget_destroy(ventana_);
         g_object_unref(ventana_);
     }
@@ -381,6 +376,7 @@ private:
     GtkWidget* ventana_ = nullptr;
     WebKitWebView* vista_ = nullptr;
     GdkEvent* ultima_pulsacion_ = nullptr;
+    std::unique_ptr<BordesRedimension> bordes_;
 };
 
 class AnfitrionGtk final : public AnfitrionWeb {

@@ -16,6 +16,7 @@
 // Last: its macros (None, Bool...) clash with the test framework's names.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include "motor/escritorio/pantalla_x11.hpp"
 
 namespace {
 
@@ -26,11 +27,12 @@ TEST(Emergentes, PosicionEnElMonitor) {
         Monitor monitor;
         PosicionEmergente isla, rescate, correccion;
     } casos[] = {
-        {{0, 0, 1920, 1080, 1.0}, {790, 0}, {780, 96}, {760, 96}},
-        {{0, 0, 1920, 1080, 1.25}, {748, 0}, {735, 120}, {710, 120}},  // 747.5 goes to 748
-        {{-1920, 0, 1920, 1080, 1.0}, {-1130, 0}, {-1140, 96}, {-1160, 96}},
-        {{0, 0, 1280, 800, 1.0}, {470, 0}, {460, 96}, {440, 96}},
-        {{100, 50, 2560, 1440, 2.0}, {1040, 50}, {1020, 242}, {980, 242}},
+        {{0, 0, 1920, 1080, 1.0}, {780, 0}, {780, 96}, {760, 96}},
+        {{0, 0, 1920, 1080, 1.25}, {735, 0}, {735, 120}, {710, 120}},
+        {{0, 0, 1365, 768, 1.25}, {458, 0}, {458, 120}, {433, 120}},  // 457.5 goes to 458, 432.5 to 433
+        {{-1920, 0, 1920, 1080, 1.0}, {-1140, 0}, {-1140, 96}, {-1160, 96}},
+        {{0, 0, 1280, 800, 1.0}, {460, 0}, {460, 96}, {440, 96}},
+        {{100, 50, 2560, 1440, 2.0}, {1020, 50}, {1020, 242}, {980, 242}},
     };
     for (const auto& c : casos) {
         EXPECT_EQ(posicion_emergente(Emergente::Isla, c.monitor), c.isla) << c.monitor.escala;
@@ -76,16 +78,7 @@ struct Pantalla {
         return w;
     }
     // The window's ancestor just below the root (the window manager's frame of its top level).
-    Window tope(Window w) const {
-        for (;;) {
-            Window raiz, padre, *hijos = nullptr;
-            unsigned n = 0;
-            if (!XQueryTree(d, w, &raiz, &padre, &hijos, &n)) return w;
-            if (hijos) XFree(hijos);
-            if (padre == raiz || padre == 0) return w;
-            w = padre;
-        }
-    }
+    Window tope(Window w) const { return ventana_tope(d, w); }
     std::vector<Window> lista(const char* propiedad) const {
         Atom tipo;
         int formato;
