@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "apoyo/ventana_texto_cliente.hpp"
-#include "plataforma/x11_hilos.hpp"
+#include "plataforma/linux/x11_hilos.hpp"
 
 namespace {
 
