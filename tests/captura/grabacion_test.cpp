@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <numeric>
 
 namespace {
@@ -45,7 +46,7 @@ TEST(Remuestreo, LongitudesYContenido) {
     // A 440 Hz tone at 48 kHz keeps its level at 16 kHz.
     std::vector<std::int16_t> tono(48000);
     for (std::size_t i = 0; i < tono.size(); ++i)
-        tono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 48000));
+        tono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
     auto salida = remuestrear_16k(tono, 3.0);
     ASSERT_EQ(salida.size(), 16000u);
     double suma = 0;
