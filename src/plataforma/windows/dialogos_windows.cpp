@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <memory>
 #include <thread>
 
 namespace {
@@ -48,17 +49,18 @@ bool mostrar(const Pregunta& p) {
 class DialogosWindows final : public Dialogos {
 public:
     void preguntar(const Pregunta& pregunta, std::function<void(bool)> respuesta) override {
+        auto unica = std::make_shared<std::function<void(bool)>>(std::move(respuesta));
         try {
-            std::thread([pregunta, respuesta = std::move(respuesta)]() mutable {
+            std::thread([pregunta, unica] {
                 bool si = false;
                 try {
                     si = mostrar(pregunta);
                 } catch (...) {
                 }
-                publicar_en_hilo_ui([respuesta = std::move(respuesta), si] { respuesta(si); });
+                publicar_en_hilo_ui([unica, si] { (*unica)(si); });
             }).detach();
         } catch (...) {
-            publicar_en_hilo_ui([respuesta = std::move(respuesta)] { respuesta(false); });
+            publicar_en_hilo_ui([unica] { (*unica)(false); });
         }
     }
 };

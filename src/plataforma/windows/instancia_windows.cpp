@@ -158,6 +158,8 @@ void servir(Primaria* p, std::function<std::string(const std::string&)> al_pedid
             DWORD nada = 0;
             conectado = e == ERROR_PIPE_CONNECTED || (e == ERROR_IO_PENDING && esperar_operacion(tubo, op, p->parar, INFINITE, nada));
         }
+        // The next instance listens before this client is served, so a launch never finds no pipe.
+        HANDLE siguiente = crear_tubo(p->nombres, false);
         if (conectado) {
             const std::string pedido = leer_linea(tubo, p->parar, 2000);
             std::string respuesta;
@@ -171,7 +173,7 @@ void servir(Primaria* p, std::function<std::string(const std::string&)> al_pedid
             DisconnectNamedPipe(tubo);
         }
         CloseHandle(tubo);
-        tubo = INVALID_HANDLE_VALUE;
+        tubo = siguiente;
     }
     if (tubo != INVALID_HANDLE_VALUE) CloseHandle(tubo);
     CloseHandle(op.hEvent);
@@ -199,13 +201,19 @@ private:
 };
 
 Resultado<std::string> enviar(const Nombres& n, const std::string& pedido) {
-    HANDLE tubo = CreateFileW(n.tubo.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_OVERLAPPED, nullptr);
-    if (tubo == INVALID_HANDLE_VALUE) {
-        const DWORD e = GetLastError();
-        if (e == ERROR_PIPE_BUSY) WaitNamedPipeW(n.tubo.c_str(), 100);
-        return fallo("no se pudo hablar con la instancia en marcha: " + texto_error_windows(e));
+    HANDLE tubo = INVALID_HANDLE_VALUE;
+    DWORD e = 0;
+    // Every instance of the pipe may be busy with another launch for a moment.
+    for (int intento = 0; intento < 20 && tubo == INVALID_HANDLE_VALUE; ++intento) {
+        tubo = CreateFileW(n.tubo.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OVERLAPPED, nullptr);
+        if (tubo != INVALID_HANDLE_VALUE) break;
+        e = GetLastError();
+        if (e != ERROR_PIPE_BUSY) break;
+        WaitNamedPipeW(n.tubo.c_str(), 100);
     }
+    if (tubo == INVALID_HANDLE_VALUE)
+        return fallo("no se pudo hablar con la instancia en marcha: " + texto_error_windows(e));
     escribir_todo(tubo, pedido + "\n");
     std::string respuesta = leer_linea(tubo, nullptr, 10000);
     CloseHandle(tubo);
