@@ -28,7 +28,7 @@ public:
     // target never receives the old text.
     virtual void esperar_entrega(std::uint64_t desde, int minimo_ms, int maximo_ms) = 0;
 
-    // The text the user has selected, where the system keeps a selection of its own apart from the
-    // clipboard (the X11 PRIMARY selection). Fails when there is none.
-    virtual Resultado<std::string> leer_seleccion() = 0;
+    // The text of the primary selection: what the user has selected, which the system keeps apart from
+    // the clipboard (X11 has one; Windows has none, and there it always fails). Fails when there is none.
+    virtual Resultado<std::string> leer_seleccion_primaria() = 0;
 };

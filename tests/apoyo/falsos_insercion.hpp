@@ -29,7 +29,7 @@ struct FalsoPortapapeles : Portapapeles {
     }
     std::uint64_t entregas() override { return 0; }
     void esperar_entrega(std::uint64_t, int, int) override {}
-    Resultado<std::string> leer_seleccion() override {
+    Resultado<std::string> leer_seleccion_primaria() override {
         if (!seleccion) return fallo("no hay selección");
         return *seleccion;
     }

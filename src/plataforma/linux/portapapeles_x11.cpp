@@ -86,7 +86,7 @@ public:
     }
 
     Resultado<std::string> leer() override { return leer_de(CLIPBOARD_); }
-    Resultado<std::string> leer_seleccion() override { return leer_de(XA_PRIMARY); }
+    Resultado<std::string> leer_seleccion_primaria() override { return leer_de(XA_PRIMARY); }
 
     Hecho escribir(const std::string& texto) override {
         auto p = std::make_shared<Peticion>();

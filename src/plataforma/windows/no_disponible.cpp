@@ -37,7 +37,7 @@ public:
     Hecho escribir(const std::string&) override { return fallo(no_disponible("el portapapeles")); }
     std::uint64_t entregas() override { return 0; }
     void esperar_entrega(std::uint64_t, int, int) override {}
-    Resultado<std::string> leer_seleccion() override { return fallo(no_disponible("la selección")); }
+    Resultado<std::string> leer_seleccion_primaria() override { return fallo("Windows no tiene selección primaria"); }
 };
 
 // No key goes in, and the count says so.

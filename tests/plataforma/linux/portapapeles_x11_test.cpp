@@ -42,9 +42,9 @@ TEST(PortapapelesX11, LeeLaSeleccionDeOtroPrograma) {
     auto p = nuevo();
     ASSERT_TRUE(p);
     ASSERT_TRUE(v.orden("seleccionar"));
-    auto s = p->leer_seleccion();
+    auto s = p->leer_seleccion_primaria();
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_EQ(s.valor(), "  una palabra  ");
     ASSERT_TRUE(v.orden("deseleccionar"));
-    EXPECT_FALSE(p->leer_seleccion().ok());
+    EXPECT_FALSE(p->leer_seleccion_primaria().ok());
 }
