@@ -155,7 +155,7 @@ Hecho al_arrancar(Programa& p) {
     if (!eventos) parar(eventos.error());
     p.contexto.eventos = std::move(*eventos);
 
-    p.contexto.saludar = primer_arranque(carpeta_usuario());
+    p.contexto.saludar = primer_arranque(carpeta_aplicacion());
 
     auto emisores = crear_canales_motor(p.contexto);
     escuchar_botones(*p.app, std::move(emisores.botones));

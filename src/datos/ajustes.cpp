@@ -1,6 +1,7 @@
 #include "datos/ajustes.hpp"
 
 #include "comun/texto.hpp"
+#include "plataforma/carpeta.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -13,12 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::optional<std::string> variable(const char* nombre) {
-    const char* v = std::getenv(nombre);
-    if (v == nullptr || *v == '\0') return std::nullopt;
-    return std::string(v);
-}
 
 fs::path ruta_desde_utf8(const std::string& texto) {
     return fs::path(std::u8string(texto.begin(), texto.end()));
@@ -44,10 +39,15 @@ constexpr Legado CLAVES_LEGADAS[] = {{"tamano_tarmo", "tamano_isla"}, {"opacidad
 }  // namespace
 
 std::optional<fs::path> carpeta_usuario() {
-    if (auto appdata = variable("APPDATA")) return ruta_desde_utf8(*appdata) / NOMBRE_CARPETA;
-    if (auto datos = variable("XDG_DATA_HOME")) return ruta_desde_utf8(*datos) / NOMBRE_CARPETA;
-    if (auto casa = variable("HOME")) return ruta_desde_utf8(*casa) / ".local" / "share" / NOMBRE_CARPETA;
-    return std::nullopt;
+    auto base = carpeta_base_usuario();
+    if (!base) return std::nullopt;
+    return *base / ruta_desde_utf8(std::string(NOMBRE_CARPETA));
+}
+
+std::optional<fs::path> carpeta_aplicacion() {
+    auto base = carpeta_datos_aplicaciones();
+    if (!base) return std::nullopt;
+    return *base / ruta_desde_utf8(std::string(NOMBRE_CARPETA));
 }
 
 std::optional<fs::path> ruta_en_carpeta(std::string_view archivo) {

@@ -17,6 +17,9 @@ inline constexpr std::string_view NOMBRE_CARPETA = "app.telmora.escritorio";
 // ${XDG_DATA_HOME:-$HOME/.local/share}/app.telmora.escritorio; nothing when neither resolves.
 // The folder is not created here.
 std::optional<std::filesystem::path> carpeta_usuario();
+// The same name in the system's own application-data folder, found without APPDATA (where the first-run
+// marker lives); the same folder as carpeta_usuario when APPDATA has its usual value.
+std::optional<std::filesystem::path> carpeta_aplicacion();
 // The folder joined with a file name (acceso.json, dictado-pendiente.wav, saludado, ...).
 std::optional<std::filesystem::path> ruta_en_carpeta(std::string_view archivo);
 std::optional<std::filesystem::path> ruta_preferencias();

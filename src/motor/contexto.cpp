@@ -2,41 +2,12 @@
 
 #include "comun/texto.hpp"
 #include "comun/unicode.hpp"
+#include "plataforma/nombres_programa.hpp"
 
 #include <array>
 #include <utility>
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 27> NOMBRES_DE_ESCRITORIO{{
-    {"firefox", "firefox.exe"},
-    {"firefox-esr", "firefox.exe"},
-    {"firefox-bin", "firefox.exe"},
-    {"chrome", "chrome.exe"},
-    {"google-chrome", "chrome.exe"},
-    {"google-chrome-stable", "chrome.exe"},
-    {"chromium", "chrome.exe"},
-    {"chromium-browser", "chrome.exe"},
-    {"brave", "brave.exe"},
-    {"brave-browser", "brave.exe"},
-    {"msedge", "msedge.exe"},
-    {"microsoft-edge", "msedge.exe"},
-    {"vivaldi-bin", "vivaldi.exe"},
-    {"vivaldi", "vivaldi.exe"},
-    {"opera", "opera.exe"},
-    {"thunderbird", "thunderbird.exe"},
-    {"thunderbird-bin", "thunderbird.exe"},
-    {"slack", "slack.exe"},
-    {"discord", "discord.exe"},
-    {"telegram", "telegram.exe"},
-    {"telegram-desktop", "telegram.exe"},
-    {"teams", "teams.exe"},
-    {"teams-for-linux", "teams.exe"},
-    {"whatsapp", "whatsapp.exe"},
-    {"obsidian", "obsidian.exe"},
-    {"notion-app", "notion.exe"},
-    {"gedit", "notepad.exe"},
-}};
 
 enum class Nombre { Chat, Correo, Documentos, Navegador, Otro };
 
@@ -105,9 +76,7 @@ std::string nombre_de_programa(std::string_view ruta) {
 }
 
 std::string nombre_para_tono(std::string_view programa) {
-    const std::string nombre = a_minusculas(programa);
-    for (const auto& [escritorio, tabla] : NOMBRES_DE_ESCRITORIO)
-        if (nombre == escritorio) return std::string(tabla);
+    if (auto nombre = nombre_de_tabla_tono(a_minusculas(programa))) return *nombre;
     return std::string(programa);
 }
 

@@ -3,7 +3,6 @@
 #include "datos/bitacora.hpp"
 
 #include <fmt/format.h>
-#include <soxr.h>
 
 #include <algorithm>
 #include <cmath>
@@ -59,35 +58,25 @@ void anadir_muestras(std::vector<std::int16_t>& destino, const float* datos, std
 }
 
 std::vector<std::int16_t> remuestrear_16k(const std::vector<std::int16_t>& muestras, double r) {
-    const std::uint64_t m = piso_sin_signo(static_cast<double>(muestras.size()) / r);
+    // Box average: each output sample is the truncated mean of its slot of inputs. The recorders ask the
+    // sound system for 16 kHz, so this runs only for a device that refuses it.
+    const std::uint64_t n = muestras.size();
+    const std::uint64_t m = piso_sin_signo(static_cast<double>(n) / r);
     if (m == 0) return {};
-    std::vector<std::int16_t> salida(m, 0);
-    const soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
-    const soxr_quality_spec_t calidad = soxr_quality_spec(SOXR_HQ, 0);
-    soxr_error_t error = nullptr;
-    soxr_t soxr = soxr_create(r * FRECUENCIA_WAV, FRECUENCIA_WAV, 1, &error, &io, &calidad, nullptr);
-    if (error || !soxr) return salida;
-    // In blocks that stay in the cache: one call over a long recording is several times slower.
-    constexpr std::size_t BLOQUE = 65536;
-    std::size_t leidas = 0;
-    std::size_t escritas = 0;
-    while (leidas < muestras.size() && escritas < salida.size()) {
-        std::size_t usadas = 0, hechas = 0;
-        const std::size_t n = std::min(BLOQUE, muestras.size() - leidas);
-        if (soxr_process(soxr, muestras.data() + leidas, n, &usadas, salida.data() + escritas,
-                         salida.size() - escritas, &hechas))
-            break;
-        leidas += usadas;
-        escritas += hechas;
+    std::vector<std::int16_t> salida;
+    try {
+        salida.resize(m);
+    } catch (const std::bad_alloc&) {
+        return {};
     }
-    // The filter's tail; a few samples short of the length rule stay silent.
-    for (std::size_t hechas = 1; hechas > 0 && escritas < salida.size();) {
-        hechas = 0;
-        if (soxr_process(soxr, nullptr, 0, nullptr, salida.data() + escritas, salida.size() - escritas, &hechas))
-            break;
-        escritas += hechas;
+    for (std::uint64_t i = 0; i < m; ++i) {
+        const std::uint64_t a = piso_sin_signo(static_cast<double>(i) * r);
+        const std::uint64_t b = piso_sin_signo(static_cast<double>(i + 1) * r);
+        const std::uint64_t e = std::max(a + 1, std::min(b, n));
+        std::int64_t suma = 0;
+        for (std::uint64_t k = a; k < e && k < n; ++k) suma += muestras[k];
+        salida[i] = static_cast<std::int16_t>(suma / static_cast<std::int64_t>(e - a));
     }
-    soxr_delete(soxr);
     return salida;
 }
 

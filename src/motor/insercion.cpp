@@ -147,7 +147,7 @@ Hecho Insercion::copiar_al_portapapeles(const std::string& texto) { return porta
 
 Resultado<std::string> Insercion::copiar_seleccion() {
     // The selection is read where the system keeps it: nothing is injected and the clipboard stays.
-    auto s = portapapeles_.leer_seleccion();
+    auto s = portapapeles_.leer_seleccion_primaria();
     if (!s || recortar_espacios(s.valor()).empty()) return fallo("no había nada seleccionado");
     return s.valor();
 }

@@ -10,7 +10,7 @@
 
 // Capture from the default microphone.
 
-// The default input's native layout.
+// The layout a capture of the default input is opened with.
 struct ConfigEntrada {
     std::uint32_t canales = 0;
     std::uint32_t frecuencia = 0;  // Hz
@@ -32,7 +32,8 @@ using AlFallarAudio = std::function<void(const std::string& error)>;
 class Microfono {
 public:
     virtual ~Microfono() = default;
-    // The default input's layout. "no hay micrófono disponible" when there is none (no sound server
+    // The layout to open the default input with: 16 kHz mono where the sound system converts to it,
+    // otherwise the device's own. "no hay micrófono disponible" when there is none (no sound server
     // included); otherwise the library's text. Never waits long for an absent server. Engine thread.
     virtual Resultado<ConfigEntrada> configuracion() = 0;
     // Opens and starts a stream on the default input with that layout, as 32-bit floats. Engine thread.

@@ -36,10 +36,9 @@ public:
     // no restore is pending.
     virtual std::optional<std::optional<std::string>> retomar_restauracion() = 0;
 
-    // The text the user has selected, where the system keeps a selection of its own apart from the
-    // clipboard (the X11 PRIMARY selection). Fails when there is none.
-    virtual Resultado<std::string> leer_seleccion() = 0;
-
+    // The text of the primary selection: what the user has selected, which the system keeps apart from
+    // the clipboard (X11 has one; Windows has none, and there it always fails). Fails when there is none.
+    virtual Resultado<std::string> leer_seleccion_primaria() = 0;
     // Offers the text as that selection too, for targets that paste from it (xterm's Shift+Insert),
     // until the restore after the paste. Fails where there is no such selection.
     virtual Hecho escribir_seleccion(const std::string& texto) = 0;

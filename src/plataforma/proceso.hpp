@@ -3,24 +3,29 @@
 #include "comun/resultado.hpp"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <vector>
 
 // The program's own process: where its executable lives, replacing that file, restarting, leaving.
 
-// Call first thing in main, on the main thread: saves the executable's path and the arguments for the
-// restart. The path is resolved now, because once an update has replaced the file the running image
-// names the deleted one.
+// Call first thing in main, on the main thread: saves the executable's path and the command line for the
+// restart (the system's own, where argv could lose letters), and removes what an earlier replacement of
+// the executable left behind. The path is resolved now, because once an update has replaced the file the
+// running image may name another one.
 void recordar_proceso(int argc, char** argv);
 // The path saved by recordar_proceso (empty before). Any thread.
 std::filesystem::path ruta_ejecutable();
+// The arguments saved by recordar_proceso, the program's name first, as UTF-8. Any thread.
+std::vector<std::string> argumentos_proceso();
 
-// Puts `bytes` in place of the executable file `destino` in one step: a new file in the same folder,
-// made executable and flushed to disk, then renamed over the old one. On any failure the old file stays
-// as it was and nothing is left behind. Any thread.
+// Puts `bytes` in place of the executable file `destino`, which may be the running one: the new file is
+// written and flushed beside it under another name first, and only then takes the name. On any failure
+// the old file stays as it was and nothing is left behind. Any thread.
 Hecho reemplazar_ejecutable(const std::filesystem::path& destino, std::string_view bytes);
 
-// Replaces this process with a new run of the saved executable and arguments. Every descriptor the
-// program opens is close-on-exec, so the new image starts clean. Returns only when that failed.
+// Ends this run and starts the saved executable again with the same arguments; the new run finds the
+// single instance free and nothing of this one's open files. Returns only when that failed.
 Hecho reiniciar_proceso();
 
 // Ends the process now with `codigo`, without running destructors under the threads that still run.

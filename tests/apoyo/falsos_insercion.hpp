@@ -33,7 +33,7 @@ struct FalsoPortapapeles : Portapapeles {
         if (guardado) (void)escribir(*guardado);
     }
     std::optional<std::optional<std::string>> retomar_restauracion() override { return std::nullopt; }
-    Resultado<std::string> leer_seleccion() override {
+    Resultado<std::string> leer_seleccion_primaria() override {
         if (!seleccion) return fallo("no hay selección");
         return *seleccion;
     }

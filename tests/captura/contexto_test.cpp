@@ -31,13 +31,6 @@ TEST(ClasificarPrograma, TablaDeProgramasYTitulos) {
         {"vivaldi.exe", "DOCUMENTOS DE GOOGLE", C::Documentos},
         {"arc.exe", "Proton Mail", C::Correo},
         {"chrome.exe", "TI\u212ATO\u212A", C::Redes},  // the Kelvin sign lower-cases to k
-        // Desktop names count as the program they are, for the tone.
-        {"firefox-esr", "Gmail - Recibidos", C::Correo},
-        {"chromium", "LinkedIn", C::Redes},
-        {"telegram-desktop", "", C::Chat},
-        {"thunderbird", "", C::Correo},
-        {"Discord", "", C::Chat},
-        {"gedit", "notas.txt", C::Documentos},
         {"bash", "Gmail", C::Otros},
     };
     for (const Caso& c : casos) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <numbers>
 #include <numeric>
 
 namespace {
@@ -36,10 +37,16 @@ TEST(Remuestreo, LongitudesYContenido) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(remuestrear_16k(std::vector<std::int16_t>(c.n, 1000), c.r).size(), c.m);
     }
+    // 48 kHz: the truncated mean of three inputs, the tenth input dropped; a slot of -1 and -2 gives -1.
+    EXPECT_EQ(remuestrear_16k({3, 4, 6, -3, -4, -6, 30000, 30000, 30001, 7}, 3.0),
+              (std::vector<std::int16_t>{4, -4, 30000}));
+    EXPECT_EQ(remuestrear_16k({-1, -2}, 2.0), (std::vector<std::int16_t>{-1}));
+    // 8 kHz: each input twice in a row.
+    EXPECT_EQ(remuestrear_16k({5, -7, 32767}, 0.5), (std::vector<std::int16_t>{5, 5, -7, -7, 32767, 32767}));
     // A 440 Hz tone at 48 kHz keeps its level at 16 kHz.
     std::vector<std::int16_t> tono(48000);
     for (std::size_t i = 0; i < tono.size(); ++i)
-        tono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * M_PI * 440 * static_cast<double>(i) / 48000));
+        tono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
     auto salida = remuestrear_16k(tono, 3.0);
     ASSERT_EQ(salida.size(), 16000u);
     double suma = 0;

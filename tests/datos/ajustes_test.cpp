@@ -27,11 +27,14 @@ TEST_F(Ajustes, CarpetaYRutasSalenDeAppdata) {
     EXPECT_FALSE(std::filesystem::exists(carpeta.carpeta())) << "la carpeta no se crea por adelantado";
 
     quitar_variable("APPDATA");
+#ifndef _WIN32
+    // Without APPDATA, the XDG data folder; Windows has no such fallback.
     fijar_variable("XDG_DATA_HOME", (carpeta.raiz() / "xdg").string());
     EXPECT_EQ(carpeta_usuario(), carpeta.raiz() / "xdg" / "app.telmora.escritorio");
     quitar_variable("XDG_DATA_HOME");
     fijar_variable("HOME", (carpeta.raiz() / "casa").string());
     EXPECT_EQ(carpeta_usuario(), carpeta.raiz() / "casa" / ".local" / "share" / "app.telmora.escritorio");
+#endif
     sin_carpeta_usuario();
     EXPECT_FALSE(carpeta_usuario().has_value());
     EXPECT_FALSE(ruta_preferencias().has_value());

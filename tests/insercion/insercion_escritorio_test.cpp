@@ -15,7 +15,7 @@
 #include "plataforma/linux/entrada_xtest.hpp"
 #include "plataforma/linux/portapapeles_x11.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
-#include "plataforma/x11_hilos.hpp"
+#include "plataforma/linux/x11_hilos.hpp"
 
 namespace {
 

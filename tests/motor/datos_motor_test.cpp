@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <unistd.h>
 
 #include "datos/ajustes.hpp"
+#include "datos/carpeta_prueba.hpp"
 #include "datos/historial.hpp"
 
 namespace {
@@ -17,10 +17,10 @@ namespace fs = std::filesystem;
 class DatosMotor_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        carpeta = fs::temp_directory_path() / ("sibra-motor-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(::getpid()));
+        carpeta = fs::temp_directory_path() / ("sibra-motor-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(std::random_device{}()));
         fs::remove_all(carpeta);
         fs::create_directories(carpeta);
-        setenv("APPDATA", carpeta.c_str(), 1);
+        fijar_variable("APPDATA", carpeta.string());
     }
     void TearDown() override { fs::remove_all(carpeta); }
     fs::path carpeta;

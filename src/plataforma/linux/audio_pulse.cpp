@@ -175,7 +175,6 @@ private:
 struct Consulta {
     bool terminada = false;
     bool encontrada = false;
-    ConfigEntrada configuracion;
 };
 
 class MicrofonoPulse final : public Microfono {
@@ -193,10 +192,7 @@ public:
             *contexto, "@DEFAULT_SOURCE@",
             [](pa_context*, const pa_source_info* info, int fin, void* datos) {
                 auto* c = static_cast<Consulta*>(datos);
-                if (info) {
-                    c->encontrada = true;
-                    c->configuracion = ConfigEntrada{info->sample_spec.channels, info->sample_spec.rate};
-                }
+                if (info) c->encontrada = true;
                 if (fin) c->terminada = true;
             },
             &consulta);
@@ -206,7 +202,8 @@ public:
         pa_operation_unref(op);
         if (!h) return h.fallo();
         if (!consulta.encontrada) return fallo(SIN_MICROFONO);
-        return consulta.configuracion;
+        // The server converts any source to what the stream asks for: the recording needs no resampling.
+        return ConfigEntrada{1, 16000};
     }
 
     Resultado<std::unique_ptr<FlujoEntrada>> abrir(const ConfigEntrada& configuracion, AlRecibirAudio al_recibir,

@@ -94,7 +94,7 @@ public:
     }
 
     Resultado<std::string> leer() override { return leer_de(CLIPBOARD_); }
-    Resultado<std::string> leer_seleccion() override { return leer_de(XA_PRIMARY); }
+    Resultado<std::string> leer_seleccion_primaria() override { return leer_de(XA_PRIMARY); }
 
     Hecho escribir(const std::string& texto) override { return escribir_en(Peticion::Tipo::Escribir, texto); }
     Hecho escribir_seleccion(const std::string& texto) override {

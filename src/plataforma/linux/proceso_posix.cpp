@@ -45,6 +45,12 @@ std::filesystem::path ruta_ejecutable() {
     return a.ruta;
 }
 
+std::vector<std::string> argumentos_proceso() {
+    auto& a = arranque();
+    std::lock_guard candado(a.mutex);
+    return a.argumentos;
+}
+
 Hecho reemplazar_ejecutable(const std::filesystem::path& destino, std::string_view bytes) {
     std::string carpeta = destino.parent_path().empty() ? std::string(".") : destino.parent_path().string();
     std::string plantilla = carpeta + "/." + destino.filename().string() + ".nuevo-XXXXXX";

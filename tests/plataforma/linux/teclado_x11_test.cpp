@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 // After gtest: Xlib's macros (None, Bool, ...) would break its headers.
-#include "captura/x11_prueba.hpp"
+#include "plataforma/linux/x11_prueba.hpp"
 
 #include <cstdlib>
 #include <filesystem>

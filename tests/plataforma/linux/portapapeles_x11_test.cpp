@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "apoyo/ventana_texto_cliente.hpp"
-#include "plataforma/x11_hilos.hpp"
+#include "plataforma/linux/x11_hilos.hpp"
 
 namespace {
 
@@ -45,11 +45,11 @@ TEST(PortapapelesX11, LeeLaSeleccionDeOtroPrograma) {
     auto p = nuevo();
     ASSERT_TRUE(p);
     ASSERT_TRUE(v.orden("seleccionar"));
-    auto s = p->leer_seleccion();
+    auto s = p->leer_seleccion_primaria();
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_EQ(s.valor(), "  una palabra  ");
     ASSERT_TRUE(v.orden("deseleccionar"));
-    EXPECT_FALSE(p->leer_seleccion().ok());
+    EXPECT_FALSE(p->leer_seleccion_primaria().ok());
 }
 
 namespace {
@@ -108,10 +108,10 @@ TEST(PortapapelesX11, OfreceLaSeleccionHastaLaRestauracion) {
     ASSERT_TRUE(nuestro && destino);
     ASSERT_TRUE(nuestro->escribir("dictado").ok());
     ASSERT_TRUE(nuestro->escribir_seleccion("dictado").ok());
-    EXPECT_EQ(destino->leer_seleccion().valor_o("?"), "dictado");
+    EXPECT_EQ(destino->leer_seleccion_primaria().valor_o("?"), "dictado");
     nuestro->restaurar_tras_pegado(nuestro->entregas(), std::nullopt, 140);
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (destino->leer_seleccion().ok() && std::chrono::steady_clock::now() < fin)
+    while (destino->leer_seleccion_primaria().ok() && std::chrono::steady_clock::now() < fin)
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));
-    EXPECT_FALSE(destino->leer_seleccion().ok());
+    EXPECT_FALSE(destino->leer_seleccion_primaria().ok());
 }

@@ -7,7 +7,7 @@
 
 #include <climits>
 
-#include "captura/x11_prueba.hpp"
+#include "plataforma/linux/x11_prueba.hpp"
 
 namespace {
 

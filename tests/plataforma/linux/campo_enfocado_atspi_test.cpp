@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "apoyo/ventana_texto_cliente.hpp"
-#include "plataforma/x11_hilos.hpp"
+#include "plataforma/linux/x11_hilos.hpp"
 
 namespace {
 

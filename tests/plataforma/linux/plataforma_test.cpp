@@ -1,4 +1,4 @@
-#include "entorno_cuenta.hpp"
+#include "cuenta/entorno_cuenta.hpp"
 
 #include "datos/google.hpp"
 #include "plataforma/linux/escucha_posix.hpp"

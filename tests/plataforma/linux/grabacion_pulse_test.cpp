@@ -115,6 +115,11 @@ TEST(GrabacionPulse, CapturaElMicrofonoVirtualA16kHz) {
     const pid_t reproductor = lanzar({"paplay", "-d", "micfeed", habla.string()});
     ASSERT_GT(reproductor, 0);
     auto microfono = crear_microfono_pulse();
+    // The server converts to 16 kHz mono, so the recording is never resampled here.
+    auto formato = microfono->configuracion();
+    ASSERT_TRUE(formato.ok()) << formato.error();
+    EXPECT_EQ(formato->frecuencia, 16000u);
+    EXPECT_EQ(formato->canales, 1u);
     Grabadora grabadora(*microfono);
     const auto inicio = std::chrono::steady_clock::now();
     Hecho empezada = grabadora.iniciar_grabacion();

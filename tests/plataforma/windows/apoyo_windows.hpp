@@ -1,0 +1,105 @@
+#pragma once
+
+// Small Win32 pieces for the Windows platform tests: a temporary folder with non-ASCII letters in its
+// name, child processes started with a wide command line, files read whole.
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+// A fresh folder "José ✓-N" under the temporary folder, removed with the object.
+class CarpetaJose {
+public:
+    CarpetaJose() {
+        raiz_ = fs::temp_directory_path() /
+                fs::path(L"Jos\u00e9 \u2713-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                         std::to_wstring(GetTickCount64()));
+        fs::create_directories(raiz_);
+    }
+    ~CarpetaJose() {
+        std::error_code ec;
+        fs::remove_all(raiz_, ec);
+    }
+    CarpetaJose(const CarpetaJose&) = delete;
+    CarpetaJose& operator=(const CarpetaJose&) = delete;
+    const fs::path& raiz() const { return raiz_; }
+
+private:
+    fs::path raiz_;
+};
+
+inline std::string leer_todo(const fs::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+inline std::string utf8(const fs::path& ruta) {
+    auto u = ruta.u8string();
+    return std::string(u.begin(), u.end());
+}
+
+// A child process; the handle closes with the object.
+class Hijo {
+public:
+    // `linea`: the whole command line. `salida`: a file that gets the child's stdout and stderr.
+    Hijo(const fs::path& programa, const std::wstring& linea, const std::optional<fs::path>& salida = {}) {
+        STARTUPINFOW inicio{};
+        inicio.cb = sizeof inicio;
+        HANDLE archivo = INVALID_HANDLE_VALUE;
+        if (salida) {
+            SECURITY_ATTRIBUTES heredable{sizeof heredable, nullptr, TRUE};
+            archivo = CreateFileW(salida->c_str(), GENERIC_WRITE, FILE_SHARE_READ, &heredable, CREATE_ALWAYS,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+            inicio.dwFlags = STARTF_USESTDHANDLES;
+            inicio.hStdInput = nullptr;
+            inicio.hStdOutput = archivo;
+            inicio.hStdError = archivo;
+        }
+        std::wstring copia = linea;
+        PROCESS_INFORMATION p{};
+        if (CreateProcessW(programa.c_str(), copia.data(), nullptr, nullptr, salida ? TRUE : FALSE, 0, nullptr,
+                           nullptr, &inicio, &p)) {
+            CloseHandle(p.hThread);
+            proceso_ = p.hProcess;
+        }
+        if (archivo != INVALID_HANDLE_VALUE) CloseHandle(archivo);
+    }
+    ~Hijo() {
+        if (proceso_) {
+            if (WaitForSingleObject(proceso_, 0) == WAIT_TIMEOUT) TerminateProcess(proceso_, 99);
+            CloseHandle(proceso_);
+        }
+    }
+    Hijo(const Hijo&) = delete;
+    Hijo& operator=(const Hijo&) = delete;
+
+    bool empezado() const { return proceso_ != nullptr; }
+    // The exit code, or nothing when it has not ended within `ms`.
+    std::optional<DWORD> esperar(DWORD ms) {
+        if (!proceso_ || WaitForSingleObject(proceso_, ms) != WAIT_OBJECT_0) return std::nullopt;
+        DWORD codigo = 0;
+        GetExitCodeProcess(proceso_, &codigo);
+        return codigo;
+    }
+
+private:
+    HANDLE proceso_ = nullptr;
+};
+
+inline std::wstring entre_comillas(const fs::path& p) { return L"\"" + p.wstring() + L"\""; }
+
+// Waits up to `ms` for `condicion`.
+template <class F>
+bool esperar_hasta(F condicion, int ms) {
+    for (int t = 0; t < ms; t += 20) {
+        if (condicion()) return true;
+        Sleep(20);
+    }
+    return condicion();
+}

@@ -1,0 +1,52 @@
+// Started by the process tests. First argument:
+//   dormir FIN     runs until the file FIN exists (a running copy that an update replaces)
+//   argumentos OUT writes its arguments, one per line, as UTF-8 to OUT
+//   reiniciar DIR  first run: takes the single instance and restarts; the restarted run writes to
+//                  DIR/segunda whether it could take the single instance, and ends
+#include "plataforma/instancia.hpp"
+#include "plataforma/proceso.hpp"
+
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path ruta_utf8(const std::string& texto) { return fs::path(std::u8string(texto.begin(), texto.end())); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    recordar_proceso(argc, argv);
+    const auto args = argumentos_proceso();
+    if (args.size() < 3) return 2;
+    const std::string& orden = args[1];
+    const fs::path ruta = ruta_utf8(args[2]);
+    if (orden == "dormir") {
+        for (int i = 0; i < 600 && !fs::exists(ruta); ++i) Sleep(50);
+        return 0;
+    }
+    if (orden == "argumentos") {
+        std::ofstream salida(ruta, std::ios::binary);
+        for (const auto& a : args) salida << a << "\n";
+        return salida ? 0 : 3;
+    }
+    if (orden == "reiniciar") {
+        const fs::path marca = ruta / "primera";
+        auto reclamo = reclamar_instancia("mostrar");
+        if (!fs::exists(marca)) {
+            std::ofstream(marca) << "1";
+            if (!reclamo || !reclamo->primaria) return 4;
+            reclamo->primaria->atender([](const std::string&) { return std::string("ok"); });
+            auto hecho = reiniciar_proceso();
+            return hecho ? 0 : 5;
+        }
+        std::ofstream(ruta / "segunda") << (reclamo && reclamo->primaria ? "primaria" : "secundaria");
+        return 0;
+    }
+    return 2;
+}
