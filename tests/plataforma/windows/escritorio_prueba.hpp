@@ -106,3 +106,47 @@ inline bool esperar_hasta(const std::function<bool()>& condicion, int ms = 5000)
     }
     return true;
 }
+
+// Starts a Linux command line under /bin/sh from inside wine (no double quotes in it). Wine gives no
+// handle to wait on: the command signals its end through the files it writes.
+inline bool correr_en_linux(const std::string& orden) {
+    std::wstring linea = L"Z:\\bin\\sh -c \"";
+    for (char c : orden) linea += static_cast<wchar_t>(static_cast<unsigned char>(c));
+    linea += L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    if (pi.hProcess) CloseHandle(pi.hProcess);
+    if (pi.hThread) CloseHandle(pi.hThread);
+    return true;
+}
+
+// A file of the Linux side, seen from wine through drive Z:.
+inline std::wstring ruta_z(const std::string& linux) {
+    std::wstring r = L"Z:";
+    for (char c : linux) r += c == '/' ? L'\\' : static_cast<wchar_t>(static_cast<unsigned char>(c));
+    return r;
+}
+
+inline long long tamano_archivo(const std::wstring& ruta) {
+    WIN32_FILE_ATTRIBUTE_DATA a;
+    if (!GetFileAttributesExW(ruta.c_str(), GetFileExInfoStandard, &a)) return -1;
+    return (static_cast<long long>(a.nFileSizeHigh) << 32) | a.nFileSizeLow;
+}
+
+inline std::string leer_archivo(const std::wstring& ruta) {
+    HANDLE h = CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string s;
+    char buf[65536];
+    DWORD n = 0;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0) s.append(buf, n);
+    CloseHandle(h);
+    return s;
+}
+
+// A unique /tmp name for this process.
+inline std::string nombre_temporal(const char* base) {
+    return "/tmp/sibra-prueba-" + std::to_string(GetCurrentProcessId()) + "-" + base;
+}
