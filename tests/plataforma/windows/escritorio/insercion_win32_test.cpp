@@ -82,7 +82,7 @@ TEST(PrimerPlanoWin32, LeeLaVentanaSuTituloYSuPrograma) {
     EXPECT_EQ(d.ventana, reinterpret_cast<std::uintptr_t>(ventana.ventana()));
     EXPECT_EQ(d.titulo, "Destino de prueba ñ ✓");
     EXPECT_EQ(d.pid, static_cast<long>(GetCurrentProcessId()));
-    EXPECT_TRUE(d.ruta.ends_with("\\pruebas_plataforma_windows.exe")) << d.ruta;
+    EXPECT_TRUE(d.ruta.ends_with("\\pruebas_escritorio_windows.exe")) << d.ruta;
     EXPECT_EQ(d.ruta[1], ':') << d.ruta;
 }
 
