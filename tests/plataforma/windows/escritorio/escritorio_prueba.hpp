@@ -108,9 +108,10 @@ inline bool esperar_hasta(const std::function<bool()>& condicion, int ms = 5000)
 }
 
 // Starts a Linux command line under /bin/sh from inside wine (no double quotes in it). Wine gives no
-// handle to wait on: the command signals its end through the files it writes.
+// handle to wait on: the command signals its end through the files it writes. Its standard streams
+// go nowhere, so that it never holds the test runner's output open.
 inline bool correr_en_linux(const std::string& orden) {
-    std::wstring linea = L"Z:\\bin\\sh -c \"";
+    std::wstring linea = L"Z:\\bin\\sh -c \"exec </dev/null >/dev/null 2>&1; ";
     for (char c : orden) linea += static_cast<wchar_t>(static_cast<unsigned char>(c));
     linea += L"\"";
     STARTUPINFOW si{};
