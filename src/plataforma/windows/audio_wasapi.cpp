@@ -1,5 +1,6 @@
 #include "plataforma/windows/audio_wasapi.hpp"
 
+#include "plataforma/windows/detalle/com.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>
@@ -36,18 +37,6 @@ public:
 
 private:
     T* p_ = nullptr;
-};
-
-// COM on the calling thread for the object's lifetime; a thread that already has it keeps its own.
-class HiloCom {
-public:
-    HiloCom() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~HiloCom() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-
-private:
-    HRESULT hr_;
 };
 
 std::string texto_hr(const char* que, HRESULT hr) {
@@ -139,7 +128,7 @@ public:
 
 private:
     void correr(const ConfigEntrada& config, std::promise<Hecho>& arranque) {
-        HiloCom com;
+        detalle::HiloCom com;
         auto creado = cliente_por_defecto();
         if (!creado) {
             arranque.set_value(fallo(creado.error()));
@@ -209,7 +198,7 @@ private:
 class MicrofonoWasapi final : public Microfono {
 public:
     Resultado<ConfigEntrada> configuracion() override {
-        HiloCom com;
+        detalle::HiloCom com;
         auto creado = cliente_por_defecto();
         if (!creado) return fallo(creado.error());
         Com<IAudioClient> cliente;

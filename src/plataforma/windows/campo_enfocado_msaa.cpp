@@ -1,5 +1,6 @@
 #include "plataforma/windows/campo_enfocado_msaa.hpp"
 
+#include "plataforma/windows/detalle/com.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>
@@ -9,17 +10,6 @@
 #include <string>
 
 namespace {
-
-class HiloCom {
-public:
-    HiloCom() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~HiloCom() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-
-private:
-    HRESULT hr_;
-};
 
 std::wstring minusculas(std::wstring s) {
     for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
@@ -73,7 +63,7 @@ public:
         DWORD_PTR basura = 0;
         if (!SendMessageTimeoutW(foco, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, plazo_ms_, &basura)) return std::nullopt;
 
-        HiloCom com;
+        detalle::HiloCom com;
         wchar_t clase_buf[128] = L"";
         GetClassNameW(foco, clase_buf, 128);
         const std::wstring clase = minusculas(clase_buf);
