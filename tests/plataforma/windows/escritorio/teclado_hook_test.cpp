@@ -84,6 +84,32 @@ TEST(TecladoHook, LaCombinacionLlegaEnOrdenYLaDNoAlcanzaAlPrograma) {
     EXPECT_TRUE(resultado) << resultado.error();
 }
 
+TEST(TecladoHook, LasTeclasDeLaPantallaXLleganAlHookComoTecleadas) {
+    SALTAR_SIN_ESCRITORIO();
+    VentanaPrueba ventana;
+    auto fuente = crear_fuente_teclado_hook();
+    OyentePrueba oyente(*fuente);
+    std::thread hilo([&] { (void)fuente->ejecutar(oyente); });
+    ASSERT_TRUE(esperar_hasta([&] {
+        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+        SendInput(2, e, sizeof(INPUT));
+        return !oyente.vistas().empty();
+    }));
+    const std::size_t antes = oyente.vistas().size();
+    ASSERT_TRUE(correr_en_linux("xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
+    EXPECT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 8; }, 10000));
+    const auto vistas = oyente.vistas();
+    ASSERT_GE(vistas.size(), antes + 6);
+    EXPECT_EQ(vistas[antes].tecla, Tecla::CtrlIzquierdo);
+    EXPECT_FALSE(vistas[antes].inyectada);
+    EXPECT_EQ(vistas[antes + 1].tecla, Tecla::AltIzquierdo);
+    EXPECT_EQ(vistas[antes + 2].tecla, Tecla::D);
+    EXPECT_TRUE(esperar_hasta([&] { return ventana.teclas_d() >= 1; }));
+    EXPECT_EQ(ventana.teclas_d(), 1);
+    fuente->detener();
+    hilo.join();
+}
+
 TEST(TecladoHook, RevisaMientrasElOyenteLoPideYParaAlDetener) {
     SALTAR_SIN_ESCRITORIO();
     auto fuente = crear_fuente_teclado_hook();
