@@ -1,6 +1,12 @@
 #include "plataforma/fabrica.hpp"
 
-#include "plataforma/windows/no_disponible.hpp"
+#include "plataforma/windows/audio_wasapi.hpp"
+#include "plataforma/windows/campo_enfocado_msaa.hpp"
+#include "plataforma/windows/entrada_sendinput.hpp"
+#include "plataforma/windows/portapapeles_win32.hpp"
+#include "plataforma/windows/primer_plano_win32.hpp"
+#include "plataforma/windows/sonido_playsound.hpp"
+#include "plataforma/windows/teclado_hook.hpp"
 #include "plataforma/windows/version_webview2.hpp"
 
 #include <windows.h>
@@ -18,14 +24,20 @@ Plataforma& Plataforma::operator=(Plataforma&&) noexcept = default;
 
 Resultado<std::unique_ptr<Plataforma>> crear_plataforma() {
     auto p = std::make_unique<Plataforma>();
-    p->teclado = crear_teclado_no_disponible();
-    p->microfono = crear_microfono_no_disponible();
-    p->primer_plano = crear_primer_plano_no_disponible();
-    p->portapapeles = crear_portapapeles_no_disponible();
-    p->entrada = crear_entrada_no_disponible();
-    p->campo_enfocado = crear_campo_enfocado_no_disponible();
-    p->primer_plano_insercion = crear_primer_plano_no_disponible();
-    p->sonido = crear_sonido_no_disponible();
+    auto portapapeles = crear_portapapeles_win32();
+    if (!portapapeles) return fallo(portapapeles.error());
+    auto entrada = crear_entrada_sendinput();
+    if (!entrada) return fallo(entrada.error());
+    auto campo = crear_campo_enfocado_msaa();
+    if (!campo) return fallo(campo.error());
+    p->teclado = crear_fuente_teclado_hook();
+    p->microfono = crear_microfono_wasapi();
+    p->primer_plano = crear_primer_plano_win32();
+    p->portapapeles = std::move(*portapapeles);
+    p->entrada = std::move(*entrada);
+    p->campo_enfocado = std::move(*campo);
+    p->primer_plano_insercion = crear_primer_plano_win32();
+    p->sonido = crear_reproductor_playsound();
     p->version_webview = crear_version_webview2();
     return p;
 }

@@ -1,0 +1,88 @@
+#include "plataforma/windows/entrada_sendinput.hpp"
+#include "plataforma/windows/portapapeles_win32.hpp"
+#include "plataforma/windows/primer_plano_win32.hpp"
+
+#include "escritorio_prueba.hpp"
+#include "plataforma/windows/detalle/texto_ancho.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+constexpr PulsacionSintetica PEGAR[] = {{TeclaSintetica::Control, false},
+                                        {TeclaSintetica::V, false},
+                                        {TeclaSintetica::V, true},
+                                        {TeclaSintetica::Control, true}};
+
+std::string texto_largo() {
+    std::string t;
+    while (t.size() < 2000) t += "Acción ñandú pingüino 😀 café; ";
+    return t;
+}
+
+TEST(PortapapelesWin32, DevuelveElTextoUnicodeTalCual) {
+    SALTAR_SIN_ESCRITORIO();
+    auto p = crear_portapapeles_win32();
+    ASSERT_TRUE(p) << p.error();
+    for (const std::string& t : {texto_largo(), std::string("línea 1\r\nlínea 2 😀"), std::string(" ")}) {
+        ASSERT_TRUE((*p)->escribir(t));
+        auto leido = (*p)->leer();
+        ASSERT_TRUE(leido) << leido.error();
+        EXPECT_EQ(*leido, t);
+    }
+    EXPECT_FALSE((*p)->leer_seleccion_primaria());
+    // Something other than text on the clipboard is no text.
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_FALSE((*p)->leer());
+}
+
+TEST(InsercionWin32, PegaElTextoEnteroYDevuelveElPortapapelesAnterior) {
+    SALTAR_SIN_ESCRITORIO();
+    VentanaPrueba ventana;
+    auto portapapeles = crear_portapapeles_win32();
+    auto entrada = crear_entrada_sendinput();
+    ASSERT_TRUE(portapapeles && entrada);
+    const std::string dictado = texto_largo();
+    struct Caso {
+        VentanaPrueba::Control control;
+        bool entra;
+    };
+    for (const Caso caso : {Caso{VentanaPrueba::Edicion, true}, Caso{VentanaPrueba::Multilinea, true},
+                            Caso{VentanaPrueba::SoloLectura, false}}) {
+        SCOPED_TRACE(caso.control);
+        ASSERT_TRUE((*portapapeles)->escribir("lo que el usuario tenía"));
+        ventana.enfocar(caso.control);
+        auto anterior = (*portapapeles)->leer();
+        ASSERT_TRUE(anterior);
+        ASSERT_TRUE((*portapapeles)->escribir(dictado));
+        ASSERT_EQ((*entrada)->enviar(PEGAR), 4);
+        const std::wstring esperado = caso.entra ? detalle::a_ancho(dictado) : L"";
+        if (caso.entra) {
+            EXPECT_TRUE(esperar_hasta([&] { return ventana.texto(caso.control) == esperado; }));
+        }
+        (*portapapeles)->restaurar_tras_pegado((*portapapeles)->entregas(), *anterior, 140);
+        EXPECT_EQ(ventana.texto(caso.control), esperado);
+        auto despues = (*portapapeles)->leer();
+        ASSERT_TRUE(despues);
+        EXPECT_EQ(*despues, "lo que el usuario tenía");
+    }
+}
+
+TEST(PrimerPlanoWin32, LeeLaVentanaSuTituloYSuPrograma) {
+    SALTAR_SIN_ESCRITORIO();
+    VentanaPrueba ventana;
+    auto primer_plano = crear_primer_plano_win32();
+    ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana.ventana(); }));
+    const DatosPrimerPlano d = primer_plano->leer();
+    EXPECT_EQ(d.ventana, reinterpret_cast<std::uintptr_t>(ventana.ventana()));
+    EXPECT_EQ(d.titulo, "Destino de prueba ñ ✓");
+    EXPECT_EQ(d.pid, static_cast<long>(GetCurrentProcessId()));
+    EXPECT_TRUE(d.ruta.ends_with("\\pruebas_escritorio_windows.exe")) << d.ruta;
+    EXPECT_EQ(d.ruta[1], ':') << d.ruta;
+}
+
+}  // namespace

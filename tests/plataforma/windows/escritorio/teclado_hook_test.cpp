@@ -1,0 +1,136 @@
+#include "plataforma/windows/teclado_hook.hpp"
+
+#include "escritorio_prueba.hpp"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Holds D back while both keys are down, as the key procedure above the seam does.
+class OyentePrueba final : public OyenteTeclado {
+public:
+    explicit OyentePrueba(FuenteTeclado& f) : fuente_(f) {}
+    void al_tecla(const TransicionTecla& t) override {
+        if (t.tecla == Tecla::CtrlIzquierdo) ctrl_ = t.abajo;
+        if (t.tecla == Tecla::AltIzquierdo) alt_ = t.abajo;
+        fuente_.retener_d(ctrl_ && alt_);
+        std::lock_guard l(m_);
+        if (t.tecla != Tecla::Otra) vistas_.push_back(t);
+    }
+    void al_revisar() override { ++revisiones_; }
+    bool quiere_revision() override { return ctrl_ && alt_; }
+    std::vector<TransicionTecla> vistas() {
+        std::lock_guard l(m_);
+        return vistas_;
+    }
+    std::atomic<int> revisiones_{0};
+
+private:
+    FuenteTeclado& fuente_;
+    std::mutex m_;
+    std::vector<TransicionTecla> vistas_;
+    bool ctrl_ = false, alt_ = false;
+};
+
+INPUT tecla(WORD vk, bool soltar) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = vk;
+    i.ki.dwFlags = soltar ? KEYEVENTF_KEYUP : 0;
+    return i;
+}
+
+TEST(TecladoHook, LaCombinacionLlegaEnOrdenYLaDNoAlcanzaAlPrograma) {
+    SALTAR_SIN_ESCRITORIO();
+    VentanaPrueba ventana;
+    auto fuente = crear_fuente_teclado_hook();
+    OyentePrueba oyente(*fuente);
+    Hecho resultado;
+    std::thread hilo([&] { resultado = fuente->ejecutar(oyente); });
+
+    // The hook is in once a plain key comes through it.
+    ASSERT_TRUE(esperar_hasta([&] {
+        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+        SendInput(2, e, sizeof(INPUT));
+        return !oyente.vistas().empty();
+    }));
+    const std::size_t antes = oyente.vistas().size();
+
+    INPUT combinacion[] = {tecla(VK_LCONTROL, false), tecla(VK_LMENU, false), tecla('D', false), tecla('D', true),
+                           tecla(VK_LMENU, true), tecla(VK_LCONTROL, true)};
+    ASSERT_EQ(SendInput(6, combinacion, sizeof(INPUT)), 6u);
+    ASSERT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 6; }));
+    const auto vistas = oyente.vistas();
+    const Tecla esperadas[] = {Tecla::CtrlIzquierdo, Tecla::AltIzquierdo, Tecla::D, Tecla::D, Tecla::AltIzquierdo,
+                               Tecla::CtrlIzquierdo};
+    const bool abajo[] = {true, true, true, false, false, false};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(vistas[antes + i].tecla, esperadas[i]) << i;
+        EXPECT_EQ(vistas[antes + i].abajo, abajo[i]) << i;
+        EXPECT_TRUE(vistas[antes + i].inyectada) << i;
+    }
+    // A D on its own reaches the window; the one inside the combination never did.
+    INPUT sola[] = {tecla('D', false), tecla('D', true)};
+    SendInput(2, sola, sizeof(INPUT));
+    EXPECT_TRUE(esperar_hasta([&] { return ventana.teclas_d() >= 1; }));
+    EXPECT_EQ(ventana.teclas_d(), 1);
+
+    fuente->detener();
+    hilo.join();
+    EXPECT_TRUE(resultado) << resultado.error();
+}
+
+TEST(TecladoHook, LasTeclasDeLaPantallaXLleganAlHookComoTecleadas) {
+    SALTAR_SIN_ESCRITORIO();
+    VentanaPrueba ventana;
+    auto fuente = crear_fuente_teclado_hook();
+    OyentePrueba oyente(*fuente);
+    std::thread hilo([&] { (void)fuente->ejecutar(oyente); });
+    ASSERT_TRUE(esperar_hasta([&] {
+        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+        SendInput(2, e, sizeof(INPUT));
+        return !oyente.vistas().empty();
+    }));
+    const std::size_t antes = oyente.vistas().size();
+    ASSERT_TRUE(correr_en_linux("xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
+    EXPECT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 8; }, 10000));
+    const auto vistas = oyente.vistas();
+    ASSERT_GE(vistas.size(), antes + 6);
+    EXPECT_EQ(vistas[antes].tecla, Tecla::CtrlIzquierdo);
+    EXPECT_FALSE(vistas[antes].inyectada);
+    EXPECT_EQ(vistas[antes + 1].tecla, Tecla::AltIzquierdo);
+    EXPECT_EQ(vistas[antes + 2].tecla, Tecla::D);
+    EXPECT_TRUE(esperar_hasta([&] { return ventana.teclas_d() >= 1; }));
+    EXPECT_EQ(ventana.teclas_d(), 1);
+    fuente->detener();
+    hilo.join();
+}
+
+TEST(TecladoHook, RevisaMientrasElOyenteLoPideYParaAlDetener) {
+    SALTAR_SIN_ESCRITORIO();
+    auto fuente = crear_fuente_teclado_hook();
+    OyentePrueba oyente(*fuente);
+    std::thread hilo([&] { (void)fuente->ejecutar(oyente); });
+    ASSERT_TRUE(esperar_hasta([&] {
+        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+        SendInput(2, e, sizeof(INPUT));
+        return !oyente.vistas().empty();
+    }));
+    EXPECT_EQ(oyente.revisiones_.load(), 0);
+    INPUT abajo[] = {tecla(VK_LCONTROL, false), tecla(VK_LMENU, false)};
+    SendInput(2, abajo, sizeof(INPUT));
+    EXPECT_TRUE(esperar_hasta([&] { return oyente.revisiones_.load() >= 2; }));
+    // The source's own reading of the key state, as the lost-release check uses it.
+    EXPECT_TRUE(fuente->esta_abajo(Tecla::CtrlIzquierdo));
+    INPUT arriba[] = {tecla(VK_LMENU, true), tecla(VK_LCONTROL, true)};
+    SendInput(2, arriba, sizeof(INPUT));
+    EXPECT_TRUE(esperar_hasta([&] { return !fuente->esta_abajo(Tecla::CtrlIzquierdo); }));
+    fuente->detener();
+    hilo.join();
+}
+
+}  // namespace
