@@ -116,8 +116,8 @@ bool Motor::turno() {
 // turn would only step idle ticks, which change nothing and log nothing. So the wait lasts until the
 // earliest of them, and what falls due is done at its time instead of up to 40 ms later.
 std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
-    // A second message on one channel waits for the next turn (one per channel and turn): at once. A
-    // result waits while the combination is held, and that release is a key event.
+    // A message still waiting (a turn takes one per channel) is for the next turn, which comes at once.
+    // A result waits while the combination is held, and the release that ends that is a key event.
     if ((!estado_.combo_sostenido && ctx_.resultados.hay_mensajes()) || ctx_.rescates.hay_mensajes() ||
         ctx_.respuestas_rescate.hay_mensajes() || ctx_.propuestas.hay_mensajes() ||
         ctx_.respuestas_correccion.hay_mensajes() || ctx_.botones.hay_mensajes())
@@ -136,7 +136,8 @@ std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
         const std::uint64_t quieto = estado_.ultima_actividad + QUIETUD_REINICIO_MS;
         antes(quieto > ahora ? quieto : ahora + RITMO_TURNO_MS);
     }
-    if (espera_maxima_) antes(ahora + static_cast<std::uint64_t>(std::max<std::int64_t>(0, espera_maxima_->count())));
+    if (espera_maxima_)
+        antes(ahora + static_cast<std::uint64_t>(std::max<std::int64_t>(0, espera_maxima_->count())));
     return fin;
 }
 

@@ -134,7 +134,8 @@ public:
     // once every sender of the key channel is gone.
     virtual Recibido<EventoAtajo> esperar_evento(Receptor<EventoAtajo>& eventos, std::uint64_t hasta) {
         const std::uint64_t ahora = ahora_ms();
-        return eventos.esperar(std::chrono::milliseconds(hasta > ahora ? static_cast<std::int64_t>(hasta - ahora) : 0));
+        const auto plazo = hasta > ahora ? static_cast<std::int64_t>(hasta - ahora) : 0;
+        return eventos.esperar(std::chrono::milliseconds(plazo));
     }
 };
 
