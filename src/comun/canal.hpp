@@ -90,6 +90,10 @@ public:
         std::lock_guard candado(mutex_);
         return emisores_ == 0;
     }
+    bool hay_mensajes() {
+        std::lock_guard candado(mutex_);
+        return !mensajes_.empty();
+    }
 
 private:
     std::optional<T> sacar() {
@@ -201,6 +205,8 @@ public:
 
     // True when every sender is gone (messages may still wait).
     bool sin_emisores() const { return !cola_ || cola_->sin_emisores(); }
+    // True when a message waits, without taking it.
+    bool hay_mensajes() const { return cola_ && cola_->hay_mensajes(); }
 
     // Callable from any thread: ends this receiver's current or next wait early, as if its time had run
     // out. It keeps the channel neither open nor alive.

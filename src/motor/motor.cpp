@@ -1,5 +1,6 @@
 #include "motor/motor.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <utility>
@@ -23,10 +24,10 @@ constexpr std::size_t CABECERA_WAV = 44;
 
 }  // namespace
 
-Motor::Motor(ContextoMotor contexto, PuertosMotor puertos, std::chrono::milliseconds espera)
-    : ctx_(std::move(contexto)), puertos_(std::move(puertos)), espera_(espera) {
+Motor::Motor(ContextoMotor contexto, PuertosMotor puertos, std::optional<std::chrono::milliseconds> espera_maxima)
+    : ctx_(std::move(contexto)), puertos_(std::move(puertos)), espera_maxima_(espera_maxima) {
     // A reply or a result ends the turn's wait for a key event, so that it does not sit out the rest of
-    // the 40 ms: the turn then goes on as after a wait that timed out.
+    // the wait: the turn then goes on as after a wait that timed out.
     const auto despertar = ctx_.eventos.despertador();
     ctx_.resultados.al_recibir(despertar);
     ctx_.rescates.al_recibir(despertar);
@@ -84,7 +85,7 @@ bool Motor::turno() {
     if (auto m = ctx_.respuestas_correccion.probar()) atender_respuesta_correccion(*m);
 
     EventoAtajo evento;
-    Recibido<EventoAtajo> recibido = ctx_.eventos.esperar(espera_);
+    Recibido<EventoAtajo> recibido = puertos_.reloj->esperar_evento(ctx_.eventos, fin_de_espera(ahora_ms()));
     if (recibido.mensaje) {
         evento = *recibido.mensaje;
     } else if (recibido.desconectado) {
@@ -110,6 +111,35 @@ bool Motor::turno() {
     atender_pendientes(ahora);
     vigilar_webview(ahora);
     return true;
+}
+
+// At rest a turn that gets no message only has something to do at these times; between them the 40 ms
+// turn would only step idle ticks, which change nothing and log nothing. So the wait lasts until the
+// earliest of them, and what falls due is done at its time instead of up to 40 ms later.
+std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
+    // A message still waiting (a turn takes one per channel) is for the next turn, which comes at once.
+    // A result waits while the combination is held, and the release that ends that is a key event.
+    if ((!estado_.combo_sostenido && ctx_.resultados.hay_mensajes()) || ctx_.rescates.hay_mensajes() ||
+        ctx_.respuestas_rescate.hay_mensajes() || ctx_.propuestas.hay_mensajes() ||
+        ctx_.respuestas_correccion.hay_mensajes() || ctx_.botones.hay_mensajes())
+        return ahora;
+    std::uint64_t fin = ahora + INTERVALO_WEBVIEW_MS;
+    const auto antes = [&fin](std::uint64_t t) { fin = std::min(fin, t); };
+    const EstadoAtajo& atajo = estado_.estado_atajo;
+    if (atajo.tipo != EstadoAtajo::Reposo) antes(ahora + RITMO_TURNO_MS);
+    if (atajo.tipo == EstadoAtajo::EsperaSegundoToque) antes(atajo.ms);
+    if (!estado_.pendientes.empty()) antes(estado_.pendientes.front().vence);
+    if (!estado_.reinicio_pendiente) {
+        antes(estado_.proxima_revision);
+    } else if (estado_.pendientes.empty() && atajo.tipo == EstadoAtajo::Reposo && estado_.en_curso == 0) {
+        // Otherwise a result, a key or a pending state comes first. Past the quiet time only a window
+        // that is up holds the restart back, and nothing tells the engine when it is hidden.
+        const std::uint64_t quieto = estado_.ultima_actividad + QUIETUD_REINICIO_MS;
+        antes(quieto > ahora ? quieto : ahora + RITMO_TURNO_MS);
+    }
+    if (espera_maxima_)
+        antes(ahora + static_cast<std::uint64_t>(std::max<std::int64_t>(0, espera_maxima_->count())));
+    return fin;
 }
 
 void Motor::ejecutar(const AvanceAtajo& avance) {

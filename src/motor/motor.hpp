@@ -13,12 +13,16 @@
 
 inline constexpr std::uint64_t INTERVALO_WEBVIEW_MS = 1'800'000;
 inline constexpr std::uint64_t QUIETUD_REINICIO_MS = 300'000;
+// The turn's pace while a recording runs (its length is read every turn for the cap) and while a
+// restart waits for a window to be hidden.
+inline constexpr std::uint64_t RITMO_TURNO_MS = 40;
 
 class Motor {
 public:
-    // `espera` bounds each turn's wait for a key event (40 ms in the program).
+    // Each turn waits for a key event until the next thing it has to do without one (see
+    // `fin_de_espera`); `espera_maxima`, when given, bounds that wait further (the tests' turns).
     Motor(ContextoMotor contexto, PuertosMotor puertos,
-          std::chrono::milliseconds espera = std::chrono::milliseconds(40));
+          std::optional<std::chrono::milliseconds> espera_maxima = std::nullopt);
 
     // Engine start: history database, greeting, runtime version, initial values.
     void arrancar();
@@ -37,6 +41,8 @@ private:
     void atender_respuesta_correccion(const RespuestaCorreccion& respuesta);
     void ejecutar(const AvanceAtajo& avance);
     void vigilar_webview(std::uint64_t ahora);
+    // The clock time at which the turn's wait ends when no message comes.
+    std::uint64_t fin_de_espera(std::uint64_t ahora) const;
 
     // Actions of the hotkey machine.
     void empezar(ModoDictado modo);
@@ -69,7 +75,7 @@ private:
 
     ContextoMotor ctx_;
     PuertosMotor puertos_;
-    std::chrono::milliseconds espera_;
+    std::optional<std::chrono::milliseconds> espera_maxima_;
     EstadoMotor estado_;
     bool acabado_ = false;
 };

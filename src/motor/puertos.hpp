@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "comun/canal.hpp"
 #include "comun/resultado.hpp"
+#include "motor/atajo.hpp"
 #include "motor/tipos.hpp"
 
 class ReproductorSonido;
@@ -122,12 +124,19 @@ public:
     virtual void reiniciar() = 0;
 };
 
-// The process's millisecond clock and the engine's own sleep.
+// The process's millisecond clock, the engine's own sleep and its turn's wait for a key event.
 class PuertoReloj {
 public:
     virtual ~PuertoReloj() = default;
     virtual std::uint64_t ahora_ms() = 0;
     virtual void dormir_ms(std::uint64_t ms) = 0;
+    // A key event, or none once the clock reaches `hasta` or when the wait is woken early; `desconectado`
+    // once every sender of the key channel is gone.
+    virtual Recibido<EventoAtajo> esperar_evento(Receptor<EventoAtajo>& eventos, std::uint64_t hasta) {
+        const std::uint64_t ahora = ahora_ms();
+        const auto plazo = hasta > ahora ? static_cast<std::int64_t>(hasta - ahora) : 0;
+        return eventos.esperar(std::chrono::milliseconds(plazo));
+    }
 };
 
 // Everything the engine needs besides its context record. Setup fills it with the real pieces.

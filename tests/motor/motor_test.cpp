@@ -489,6 +489,132 @@ TEST(MotorEspera, UnaRespuestaDespiertaElTurno) {
     }
 }
 
+// At rest a turn's wait lasts until the next thing the engine has to do, and ends right then.
+TEST(MotorEspera, CadaFuenteTerminaLaEsperaASuHora) {
+    BancoMotor b(true, std::nullopt);
+    b.reloj->saltar = true;
+    auto en = [&b](std::uint64_t t, std::function<void()> suceso) { b.reloj->sucesos.push_back({t, suceso}); };
+    auto tecla_en = [&](std::uint64_t t, E::Tipo tipo) { en(t, [&b, t, tipo] { b.teclado.enviar({tipo, t}); }); };
+    b.arrancar();
+    b.diario.limpiar();
+    b.turno();  // the greeting's return to rest
+    EXPECT_EQ(b.reloj->ahora, 1700u + 3800);
+    EXPECT_EQ(b.diario.lineas, (Lineas{"estado reposo", "isla ocultar"}));
+    b.turno();  // the runtime watch's next reading
+    EXPECT_EQ(b.reloj->ahora, 1700u + INTERVALO_WEBVIEW_MS);
+    EXPECT_EQ(b.webview->lecturas, 2);
+
+    // A key at its time; while a recording runs, the turn's pace; then the second-press deadline, off
+    // that pace (a message shifts it).
+    const std::uint64_t t = b.reloj->ahora + 5003;
+    tecla_en(t, E::ComboAbajo);
+    tecla_en(t + 100, E::ComboArriba);
+    en(t + 123, [&b] { b.escuchas.respuestas_rescate.enviar("cerrar"); });
+    b.turno();
+    EXPECT_EQ(b.reloj->ahora, t);
+    EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::Pulsando);
+    b.turno();
+    EXPECT_EQ(b.reloj->ahora, t + RITMO_TURNO_MS);
+    while (b.reloj->ahora < t + 100) b.turno();
+    EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::EsperaSegundoToque);
+    b.diario.limpiar();
+    while (b.estado().estado_atajo.tipo == EstadoAtajo::EsperaSegundoToque) b.turno();
+    EXPECT_EQ(b.reloj->ahora, t + 100 + ESPERA_SEGUNDO_TOQUE_MS);
+    EXPECT_EQ(b.diario.lineas, (Lineas{"rescate ocultar", "grabadora cancelar", "estado reposo", "isla ocultar"}));
+
+    // A result wakes the wait at its arrival and is handled then; its "listo" returns to rest on time.
+    const std::uint64_t u = b.reloj->ahora + 1000;
+    tecla_en(u, E::ComboAbajo);
+    tecla_en(u + 300, E::ComboArriba);
+    en(u + 917, [&b] { b.responder(RespuestaDictado{"hola"}); });
+    while (b.reloj->ahora < u + 917) b.turno();
+    EXPECT_EQ(b.reloj->ahora, u + 917);  // that wait ended at the arrival
+    b.diario.limpiar();
+    b.turno();  // handles it, then waits for the return to rest
+    EXPECT_EQ(b.reloj->ahora, u + 917 + 1400);
+    EXPECT_EQ(b.diario.con("estado "), (Lineas{"listo", "reposo"}));
+
+    // Two messages on one channel: the turn that takes the first does not wait for the second.
+    b.escuchas.respuestas_correccion.enviar({"descartar", "a"});
+    b.escuchas.respuestas_correccion.enviar({"descartar", "b"});
+    const std::uint64_t antes = b.reloj->ahora;
+    b.diario.limpiar();
+    b.turno();
+    EXPECT_EQ(b.reloj->ahora, antes);
+    b.turno();
+    EXPECT_EQ(b.diario.con("correccion "), (Lineas{"ocultar", "ocultar"}));
+
+    // A restart due: held back by a visible window, asked again at the turn's pace; then five quiet
+    // minutes after the last logged key.
+    const std::uint64_t lectura = b.estado().proxima_revision;
+    b.webview->version = "2.50.0";
+    b.isla->visible_ = true;
+    b.turno();
+    EXPECT_EQ(b.reloj->ahora, lectura);
+    EXPECT_TRUE(b.estado().reinicio_pendiente);
+    b.turno();
+    EXPECT_EQ(b.reloj->ahora, lectura + RITMO_TURNO_MS);
+    b.isla->visible_ = false;
+    const std::uint64_t esc = b.reloj->ahora + 10;
+    tecla_en(esc, E::Escape);
+    b.turno();
+    EXPECT_EQ(b.estado().ultima_actividad, esc);
+    b.diario.limpiar();
+    b.turno();
+    EXPECT_EQ(b.reloj->ahora, esc + QUIETUD_REINICIO_MS);
+    EXPECT_EQ(b.diario.lineas,
+              (Lineas{"log [motor] ociosa: se reinicia para cargar el WebView2 nuevo", "reiniciar"}));
+}
+
+// The same half hour on the 40 ms turn and on the waits that last until the next thing: the same lines,
+// each at its time, or up to one turn later on the fixed pace; about a hundred turns instead of 50,000,
+// most of them while a recording runs.
+TEST(MotorEspera, ComoElTurnoDe40ms) {
+    auto guion = [](BancoMotor& b) {
+        auto en = [&b](std::uint64_t t, std::function<void()> suceso) { b.reloj->sucesos.push_back({t, suceso}); };
+        auto tecla_en = [&](std::uint64_t t, E::Tipo tipo) { en(t, [&b, t, tipo] { b.teclado.enviar({tipo, t}); }); };
+        b.diario.reloj = &b.reloj->ahora;
+        b.reloj->saltar = true;
+        b.arrancar();
+        b.webview->version = "2.50.0";
+        b.insercion->seleccion = "Sibrá";
+        tecla_en(2000, E::ComboAbajo);  // push-to-talk, answered; a proposal shifts the fixed pace
+        tecla_en(2300, E::ComboArriba);
+        en(2817, [&b] { b.responder(RespuestaDictado{"hola mundo"}); });
+        en(3003, [&b] { b.propuestas.enviar({"hola", "ola"}); });
+        en(3511, [&b] { b.escuchas.respuestas_correccion.enviar({"descartar", "ola"}); });
+        tecla_en(6000, E::ComboAbajo);  // hands-free, ended by the confirm button
+        tecla_en(6100, E::ComboArriba);
+        tecla_en(6200, E::ComboAbajo);
+        tecla_en(6300, E::ComboArriba);
+        en(8007, [&b] { b.boton(E::Ok); });
+        en(8521, [&b] { b.responder(RespuestaDictado{"otra"}); });
+        tecla_en(12011, E::ComboAbajo);  // a lone tap
+        tecla_en(12100, E::ComboArriba);
+        tecla_en(14013, E::Diccionario);
+        tecla_en(1'700'009, E::Escape);  // the last activity before the restart
+        while (b.diario.con("reiniciar").empty() && b.reloj->ahora < 2'100'000) b.turno();
+    };
+    BancoMotor fijo(true, std::nullopt);
+    fijo.reloj->ritmo = 40;
+    guion(fijo);
+    BancoMotor libre(true, std::nullopt);
+    guion(libre);
+
+    ASSERT_EQ(libre.diario.lineas, fijo.diario.lineas);
+    EXPECT_EQ(libre.diario.lineas.back(), "reiniciar");
+    EXPECT_EQ(libre.diario.momentos.back(), 1'700'009u + QUIETUD_REINICIO_MS);
+    bool alguna_tarde = false;
+    for (std::size_t i = 0; i < libre.diario.lineas.size(); ++i) {
+        EXPECT_LE(libre.diario.momentos[i], fijo.diario.momentos[i]) << libre.diario.lineas[i];
+        EXPECT_LT(fijo.diario.momentos[i], libre.diario.momentos[i] + 40) << libre.diario.lineas[i];
+        alguna_tarde |= fijo.diario.momentos[i] != libre.diario.momentos[i];
+    }
+    EXPECT_TRUE(alguna_tarde);  // the fixed pace was off the due times somewhere
+    EXPECT_LT(libre.reloj->esperas, 150u);
+    EXPECT_GT(fijo.reloj->esperas, 40'000u);
+}
+
 TEST(MotorArranque, UnHiloQueNoSeCreaTerminaElMotor) {
     BancoMotor b;
     b.arrancar();

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 std::vector<std::string> Diario::con(const std::string& prefijo) const {
@@ -141,7 +142,7 @@ void ReproductorFalso::reproducir(std::span<const std::uint8_t> wav) {
     diario.anotar("sonido ?");
 }
 
-BancoMotor::BancoMotor(bool saludar, std::chrono::milliseconds espera) {
+BancoMotor::BancoMotor(bool saludar, std::optional<std::chrono::milliseconds> espera) {
     auto g = std::make_unique<GrabadoraFalsa>(diario);
     grabadora = g.get();
     ContextoMotor ctx;
@@ -167,6 +168,24 @@ BancoMotor::BancoMotor(bool saludar, std::chrono::milliseconds espera) {
     p.reloj = reloj;
     p.registrar = [this](const std::string& l) { diario.anotar("log " + l); };
     motor = std::make_unique<Motor>(std::move(ctx), std::move(p), espera);
+}
+
+Recibido<EventoAtajo> RelojFalso::esperar_evento(Receptor<EventoAtajo>& eventos, std::uint64_t hasta) {
+    if (!saltar) return PuertoReloj::esperar_evento(eventos, hasta);
+    if (auto m = eventos.probar()) return {std::move(m), false};
+    if (eventos.sin_emisores()) return {std::nullopt, true};
+    ++esperas;
+    const std::uint64_t fin = ritmo ? ahora + *ritmo : hasta;
+    if (!sucesos.empty() && sucesos.front().first <= fin) {
+        ahora = std::max(ahora, sucesos.front().first);
+        const std::function<void()> suceso = std::move(sucesos.front().second);
+        sucesos.pop_front();
+        suceso();
+        if (auto m = eventos.probar()) return {std::move(m), false};
+        return {};
+    }
+    ahora = std::max(ahora, fin);
+    return {};
 }
 
 void BancoMotor::arrancar() { motor->arrancar(); }

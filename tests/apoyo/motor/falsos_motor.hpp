@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,10 +16,18 @@
 // one shared journal, so a test can read the whole road of a dictation as a list of lines.
 struct Diario {
     std::vector<std::string> lineas;
-    void anotar(std::string linea) { lineas.push_back(std::move(linea)); }
+    std::vector<std::uint64_t> momentos;  // the clock at each line, when `reloj` is set
+    const std::uint64_t* reloj = nullptr;
+    void anotar(std::string linea) {
+        lineas.push_back(std::move(linea));
+        if (reloj) momentos.push_back(*reloj);
+    }
     // The lines that start with `prefijo`, without it.
     std::vector<std::string> con(const std::string& prefijo) const;
-    void limpiar() { lineas.clear(); }
+    void limpiar() {
+        lineas.clear();
+        momentos.clear();
+    }
 };
 
 class RelojFalso final : public PuertoReloj {
@@ -26,6 +35,15 @@ public:
     std::uint64_t ahora = 1000;
     std::uint64_t ahora_ms() override { return ahora; }
     void dormir_ms(std::uint64_t ms) override { ahora += ms; }
+    // With `saltar` a wait never blocks. A key event waiting ends it at once; otherwise the clock moves
+    // to the first of `sucesos` due by the wait's end, which happens then (a key it sends is the event,
+    // another message wakes the wait), or else to the wait's end. `ritmo`, when set, replaces the end the
+    // engine asked for by a fixed wait: the turn of a fixed pace.
+    Recibido<EventoAtajo> esperar_evento(Receptor<EventoAtajo>& eventos, std::uint64_t hasta) override;
+    bool saltar = false;
+    std::optional<std::uint64_t> ritmo;
+    std::deque<std::pair<std::uint64_t, std::function<void()>>> sucesos;  // in time order
+    std::size_t esperas = 0;  // waits that found nothing waiting
 };
 
 class GrabadoraFalsa final : public PuertoGrabadora {
@@ -159,10 +177,11 @@ public:
 };
 
 // An engine on fakes and a fake clock, driven one turn at a time. Turns never wait, unless `espera` says
-// how long a turn waits for a key event.
+// how long a turn may wait for a key event (none: as long as the engine wants).
 class BancoMotor {
 public:
-    explicit BancoMotor(bool saludar = false, std::chrono::milliseconds espera = std::chrono::milliseconds(0));
+    explicit BancoMotor(bool saludar = false,
+                        std::optional<std::chrono::milliseconds> espera = std::chrono::milliseconds(0));
     void arrancar();
     // Sends a key event (stamped with the clock) and runs one turn.
     void tecla(EventoAtajo::Tipo tipo);
