@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -128,6 +129,8 @@ TEST_F(Fallos, UnErrorDeQuinceMegasDejaUnaLineaCortaYLaBitacoraAnterior) {
     desde = largo_bitacora();
     ASSERT_TRUE(tocar_combinacion());
     ASSERT_TRUE(esperar_bitacora("[atajo]", desde));
+    // User pacing: the next press must come after the double-tap window, or it makes the tap hands-free.
+    std::this_thread::sleep_for(700ms);
 
     // Over the 16 MiB cap the reply is too large, not "no internet".
     servicio_.guionizar(RUTA_DICTADO_PRUEBAS, {500, std::string(17u * 1024u * 1024u, 'y'), "text/plain"});
