@@ -44,6 +44,15 @@ INPUT tecla(WORD vk, bool soltar) {
     return i;
 }
 
+// The hook is installed once an Esc sent through SendInput reaches it.
+bool hook_en_marcha(OyentePrueba& oyente) {
+    return esperar_hasta([&] {
+        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+        SendInput(2, e, sizeof(INPUT));
+        return !oyente.vistas().empty();
+    });
+}
+
 TEST(TecladoHook, LaCombinacionLlegaEnOrdenYLaDNoAlcanzaAlPrograma) {
     SALTAR_SIN_ESCRITORIO();
     VentanaPrueba ventana;
@@ -53,11 +62,7 @@ TEST(TecladoHook, LaCombinacionLlegaEnOrdenYLaDNoAlcanzaAlPrograma) {
     std::thread hilo([&] { resultado = fuente->ejecutar(oyente); });
 
     // The hook is in once a plain key comes through it.
-    ASSERT_TRUE(esperar_hasta([&] {
-        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
-        SendInput(2, e, sizeof(INPUT));
-        return !oyente.vistas().empty();
-    }));
+    ASSERT_TRUE(hook_en_marcha(oyente));
     const std::size_t antes = oyente.vistas().size();
 
     INPUT combinacion[] = {tecla(VK_LCONTROL, false), tecla(VK_LMENU, false), tecla('D', false), tecla('D', true),
@@ -90,11 +95,7 @@ TEST(TecladoHook, LasTeclasDeLaPantallaXLleganAlHookComoTecleadas) {
     auto fuente = crear_fuente_teclado_hook();
     OyentePrueba oyente(*fuente);
     std::thread hilo([&] { (void)fuente->ejecutar(oyente); });
-    ASSERT_TRUE(esperar_hasta([&] {
-        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
-        SendInput(2, e, sizeof(INPUT));
-        return !oyente.vistas().empty();
-    }));
+    ASSERT_TRUE(hook_en_marcha(oyente));
     const std::size_t antes = oyente.vistas().size();
     ASSERT_TRUE(correr_en_linux("xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
     EXPECT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 8; }, 10000));
@@ -115,11 +116,7 @@ TEST(TecladoHook, RevisaMientrasElOyenteLoPideYParaAlDetener) {
     auto fuente = crear_fuente_teclado_hook();
     OyentePrueba oyente(*fuente);
     std::thread hilo([&] { (void)fuente->ejecutar(oyente); });
-    ASSERT_TRUE(esperar_hasta([&] {
-        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
-        SendInput(2, e, sizeof(INPUT));
-        return !oyente.vistas().empty();
-    }));
+    ASSERT_TRUE(hook_en_marcha(oyente));
     EXPECT_EQ(oyente.revisiones_.load(), 0);
     INPUT abajo[] = {tecla(VK_LCONTROL, false), tecla(VK_LMENU, false)};
     SendInput(2, abajo, sizeof(INPUT));
