@@ -97,7 +97,9 @@ TEST(TecladoHook, LasTeclasDeLaPantallaXLleganAlHookComoTecleadas) {
     std::thread hilo([&] { (void)fuente->ejecutar(oyente); });
     ASSERT_TRUE(hook_en_marcha(oyente));
     const std::size_t antes = oyente.vistas().size();
-    ASSERT_TRUE(correr_en_linux("xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
+    // Typed keys go to the X window with the focus, which the window manager may not have given ours.
+    ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Destino de prueba' windowactivate --sync; "
+                                "xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
     EXPECT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 8; }, 10000));
     const auto vistas = oyente.vistas();
     ASSERT_GE(vistas.size(), antes + 6);
