@@ -73,7 +73,11 @@ function montarFondo(puerta, capa) {
   const seguir = (espera) => {
     if (programado || puerta.hidden || document.hidden) return
     programado = true
-    setTimeout(() => requestAnimationFrame(cuadro), espera)
+    setTimeout(() => {
+      // Hidden while it waited: no frame at all.
+      if (puerta.hidden || document.hidden) programado = false
+      else requestAnimationFrame(cuadro)
+    }, espera)
   }
   const cuadro = (ahora) => {
     programado = false
