@@ -156,6 +156,8 @@ describe('el fondo vivo', () => {
     await p.fill('#pe-clave', 'buena1234')
     await p.press('#pe-clave', 'Enter')
     await p.waitForSelector('#puerta', { state: 'hidden' })
+    // The home view asks for one frame of its own once its figures arrive; count after that.
+    await p.waitForSelector('#e-apps > *', { state: 'attached' })
     await contarCuadros(p)
     await p.waitForTimeout(1200)
     expect(await cuadros(p)).toBe(0)
