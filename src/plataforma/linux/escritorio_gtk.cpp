@@ -128,6 +128,9 @@ public:
             // The RGBA visual must be set before the window is realized.
             if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(ventana_)))
                 gtk_widget_set_visual(ventana_, rgba);
+            // An app-paintable window keeps its last frame under the view: where the page has become
+            // transparent (a pill that shrank or left), the old pixels would stay on screen.
+            g_signal_connect(ventana_, "draw", G_CALLBACK(al_dibujar_cb), nullptr);
         }
         if (o.siempre_encima) gtk_window_set_keep_above(w, TRUE);
         if (!o.en_barra_tareas) {
@@ -171,8 +174,12 @@ public:
         vistas_vivas().push_back(vista_);
         g_object_unref(contenido);
         WebKitSettings* ajustes = webkit_web_view_get_settings(vista_);
-        // Pages this small need no GPU; it saves about 35 MB per view.
-        webkit_settings_set_hardware_acceleration_policy(ajustes, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        // Pages this small need no GPU; it saves about 35 MB per view. A transparent view is the
+        // exception: without acceleration WebKit paints each frame over the last one, so a pill that
+        // shrinks or a shadow that fades leaves its old pixels on screen.
+        webkit_settings_set_hardware_acceleration_policy(ajustes, o.transparente
+                                                                      ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                                                      : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         // window.open always reaches decide-policy, where the host decides (never a new view).
         webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
         if (g_getenv("SIBRA_CONSOLA_PAGINAS")) webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
@@ -302,6 +309,14 @@ private:
         webkit_web_view_set_background_color(vista_, &fondo);
     }
     static void al_cambiar_composicion_cb(GdkScreen*, gpointer datos) { static_cast<VentanaGtk*>(datos)->poner_fondo(); }
+    static gboolean al_dibujar_cb(GtkWidget*, cairo_t* cr, gpointer) {
+        cairo_save(cr);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_paint(cr);
+        cairo_restore(cr);
+        return FALSE;  // then the view draws over it
+    }
     static void al_entregado_cb(GObject* vista, GAsyncResult* resultado, gpointer datos) {
         std::unique_ptr<std::function<void(bool)>> hecho(static_cast<std::function<void(bool)>*>(datos));
         GError* error = nullptr;

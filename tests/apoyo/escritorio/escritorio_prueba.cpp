@@ -16,9 +16,9 @@ marco::ConfiguracionApp configuracion_prueba() {
 
 AnfitrionWeb* anfitrion_real() {
     static AnfitrionWeb* anfitrion = [] () -> AnfitrionWeb* {
-        // What WebKitGTK needs in this container (no bubblewrap, no DMA-BUF, software GL).
+        // What WebKitGTK needs in this container (no bubblewrap, software GL). The DMA-BUF renderer stays
+        // on, as in the program: the transparent windows need it to be painted right.
         setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);
-        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
         if (!getenv("DISPLAY")) return nullptr;
         auto a = crear_anfitrion_web();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -249,6 +250,58 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
             }
         }
     }
+}
+
+// A transparent window that WebKit paints without clearing keeps each frame under the next: after a
+// wide state with its glow, a narrower one still shows the old glow around it.
+TEST(VentanaIsla, UnEstadoMasEstrechoNoDejaRastroDelAnterior) {
+    REQUIERE_ESCRITORIO(anfitrion);
+    REQUIERE_PAGINAS();
+    Pantalla x;
+    ASSERT_TRUE(x.d);
+    marco::Aplicacion app(*anfitrion, marco::configuracion_app(), marco::recursos_app());
+    std::atomic<bool> leidos{false};
+    app.registrar_comandos([&](const marco::LlamadaComando& l, std::shared_ptr<marco::RespuestaComando> r) {
+        if (l.comando != "ajustes_leer") return false;
+        r->exito("{}");
+        leidos = true;
+        return true;
+    });
+    auto isla = crear_ventana_isla(app);
+    ASSERT_TRUE(isla);
+    marco::Ventana* v = isla.valor();
+    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return v->pagina_lista() && leidos; }, 30000));
+    v->mostrar();
+    const Window id = static_cast<Window>(v->nativa().identificador());
+    const auto d = definicion_emergente(Emergente::Isla);
+    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
+    // Columns where anything at all is painted.
+    auto ancho_pintado = [&](const std::string& nombre) {
+        auto p = x.pixeles(id, d.ancho, d.alto);
+        guardar(p, d.ancho, d.alto, nombre);
+        int izquierda = d.ancho, derecha = -1;
+        for (int y = 0; y < d.alto && !p.empty(); ++y)
+            for (int xx = 0; xx < d.ancho; ++xx)
+                if (alfa(p[y * d.ancho + xx]) > 8) {
+                    izquierda = std::min(izquierda, xx);
+                    derecha = std::max(derecha, xx);
+                }
+        return derecha - izquierda + 1;
+    };
+    auto pasar_a = [&](const char* estado, const char* modo) {
+        app.emitir("sibra://estado", {{"estado", estado}, {"modo", modo}});
+        anfitrion->iterar_hasta([] { return false; }, 1200);
+    };
+    app.emitir("sibra://ajustes", {{"tamano", "grande"}, {"opacidad", 100}});
+    pasar_a("reposo", "");
+    pasar_a("pensando", "");
+    const int limpio = ancho_pintado("rastro-pensando-limpio");
+    pasar_a("escuchando", "manoslibres");
+    const int ancho = ancho_pintado("rastro-escuchando");
+    pasar_a("pensando", "");
+    const int tras_ancho = ancho_pintado("rastro-pensando-tras-escuchar");
+    ASSERT_GT(ancho, limpio + 20) << "el estado de escucha debería ser más ancho";
+    EXPECT_LE(std::abs(tras_ancho - limpio), 4) << "queda el rastro del estado anterior";
 }
 
 }  // namespace
