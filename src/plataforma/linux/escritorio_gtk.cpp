@@ -128,9 +128,6 @@ public:
             // The RGBA visual must be set before the window is realized.
             if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_widget_get_screen(ventana_)))
                 gtk_widget_set_visual(ventana_, rgba);
-            // An app-paintable window keeps its last frame under the view: where the page has become
-            // transparent (a pill that shrank or left), the old pixels would stay on screen.
-            g_signal_connect(ventana_, "draw", G_CALLBACK(al_dibujar_cb), nullptr);
         }
         if (o.siempre_encima) gtk_window_set_keep_above(w, TRUE);
         if (!o.en_barra_tareas) {
@@ -309,14 +306,6 @@ private:
         webkit_web_view_set_background_color(vista_, &fondo);
     }
     static void al_cambiar_composicion_cb(GdkScreen*, gpointer datos) { static_cast<VentanaGtk*>(datos)->poner_fondo(); }
-    static gboolean al_dibujar_cb(GtkWidget*, cairo_t* cr, gpointer) {
-        cairo_save(cr);
-        cairo_set_source_rgba(cr, 0, 0, 0, 0);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_paint(cr);
-        cairo_restore(cr);
-        return FALSE;  // then the view draws over it
-    }
     static void al_entregado_cb(GObject* vista, GAsyncResult* resultado, gpointer datos) {
         std::unique_ptr<std::function<void(bool)>> hecho(static_cast<std::function<void(bool)>*>(datos));
         GError* error = nullptr;
