@@ -2,13 +2,13 @@
 #include "plataforma/escritorio.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/linux/detalle/bordes_gtk.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -112,7 +112,7 @@ gboolean correr_tarea(gpointer p) {
 }
 void borrar_tarea(gpointer p) { delete static_cast<std::function<void()>*>(p); }
 
-class VentanaGtk final : public VentanaNativa {
+class VentanaGtk final : public VentanaNativa, public InspeccionVentana {
 public:
     VentanaGtk(const OpcionesVentana& o, ReceptorVentana& receptor) : receptor_(receptor), direccion_(o.direccion) {
         ventana_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -421,19 +421,6 @@ public:
             if (gtk_main_level() > 0) gtk_main_quit();
             return G_SOURCE_REMOVE;
         }, nullptr, nullptr);
-    }
-
-    bool iterar_hasta(const std::function<bool()>& condicion, int ms) override {
-        auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        // A periodic source wakes the loop so that the deadline is seen even when nothing happens.
-        guint latido = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool cumplida = condicion();
-        while (!cumplida && std::chrono::steady_clock::now() < limite) {
-            g_main_context_iteration(nullptr, TRUE);
-            cumplida = condicion();
-        }
-        g_source_remove(latido);
-        return cumplida;
     }
 };
 
