@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace marco {
@@ -76,7 +77,7 @@ void RespuestaComando::enviar(bool bien, std::string texto) {
 // ---- ColaEventos ----
 
 void ColaEventos::poner(const std::string& mensaje) {
-    pendientes_.push_back(mensaje);
+    pendientes_.push_back({siguiente_++, mensaje});
     bombear();
 }
 
@@ -88,34 +89,51 @@ void ColaEventos::marcar_lista() {
 
 // Until a page has taken one event, the events go one at a time: a page whose script has not yet
 // defined its receiver (it is still loading) turns the first one back, and it is tried again
-// shortly, so nothing is lost and the order holds. Afterwards they go as they come.
+// shortly, so nothing is lost and the order holds. Afterwards they go as they come; one turned back
+// then (the page lost its receiver) goes back to its place, and the page to one at a time.
 void ColaEventos::bombear() {
     if (!lista_ || !nativa_ || pendientes_.empty()) return;
     std::weak_ptr<int> vida = vida_;
     if (confirmada_) {
-        auto pendientes = std::move(pendientes_);
+        auto lote = std::move(pendientes_);
         pendientes_.clear();
-        for (auto& m : pendientes)
-            nativa_->entregar(m, [this, vida, m](bool entregado) {
+        for (auto& p : lote)
+            nativa_->entregar(p.mensaje, [this, vida, p](bool entregado) {
                 if (entregado || !vida.lock()) return;
-                pendientes_.insert(pendientes_.begin(), m);  // the page is loading again
+                devolver(p);
+                if (confirmada_) {
+                    confirmada_ = false;
+                    reintentar();
+                }
             });
         return;
     }
     if (en_vuelo_) return;
     en_vuelo_ = true;
-    nativa_->entregar(pendientes_.front(), [this, vida](bool entregado) {
+    nativa_->entregar(pendientes_.front().mensaje, [this, vida, orden = pendientes_.front().orden](bool entregado) {
         if (!vida.lock()) return;
         en_vuelo_ = false;
-        if (entregado) {
-            if (!pendientes_.empty()) pendientes_.erase(pendientes_.begin());
-            confirmada_ = true;
-            bombear();
+        if (!entregado) {
+            reintentar();
             return;
         }
-        anfitrion_.publicar_tras(50, [this, vida] {
-            if (vida.lock()) bombear();
-        });
+        auto it = std::find_if(pendientes_.begin(), pendientes_.end(), [&](const Pendiente& p) { return p.orden == orden; });
+        if (it != pendientes_.end()) pendientes_.erase(it);
+        confirmada_ = true;
+        bombear();
+    });
+}
+
+void ColaEventos::devolver(Pendiente pendiente) {
+    auto it = std::lower_bound(pendientes_.begin(), pendientes_.end(), pendiente.orden,
+                               [](const Pendiente& p, std::uint64_t orden) { return p.orden < orden; });
+    pendientes_.insert(it, std::move(pendiente));
+}
+
+void ColaEventos::reintentar() {
+    std::weak_ptr<int> vida = vida_;
+    anfitrion_.publicar_tras(50, [this, vida] {
+        if (vida.lock()) bombear();
     });
 }
 

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -88,14 +89,21 @@ public:
     bool lista() const { return lista_; }
 
 private:
+    struct Pendiente {
+        std::uint64_t orden;
+        std::string mensaje;
+    };
     void bombear();
+    void devolver(Pendiente pendiente);
+    void reintentar();
 
     AnfitrionWeb& anfitrion_;
     VentanaNativa* nativa_ = nullptr;
     bool lista_ = false;
     bool confirmada_ = false;  // the page has taken an event since it last loaded
     bool en_vuelo_ = false;    // a first event is on its way
-    std::vector<std::string> pendientes_;
+    std::vector<Pendiente> pendientes_;  // by `orden`
+    std::uint64_t siguiente_ = 0;
     std::shared_ptr<int> vida_ = std::make_shared<int>(0);
 };
 
