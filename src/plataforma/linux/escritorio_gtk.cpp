@@ -163,6 +163,14 @@ public:
         // Connected before registering; one manager per view tells which window sent a message.
         g_signal_connect(contenido, "script-message-with-reply-received::sibra", G_CALLBACK(al_mensaje_cb), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "sibra", nullptr);
+        // The pages' transport, in place before their scripts run: the message handler, whose call
+        // returns the promise of the reply.
+        WebKitUserScript* transporte = webkit_user_script_new(
+            "window.__sibra = Object.assign(window.__sibra ?? {}, {"
+            " enviar: (texto) => window.webkit.messageHandlers.sibra.postMessage(texto) });",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(contenido, transporte);
+        webkit_user_script_unref(transporte);
         if (vistas_vivas().empty())
             vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contenido, nullptr));
         else
