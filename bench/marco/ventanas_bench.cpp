@@ -2,6 +2,7 @@
 // pop-ups, as the program builds them), and what they cost in memory: the PSS of this process and
 // of its web-engine children; then what the main window costs in CPU at rest, shown and hidden.
 // Needs a display: run it inside scripts/sesion-pruebas.
+#include "apoyo/escritorio/iterar.hpp"
 #include "marco/aplicacion.hpp"
 #include "marco/configuracion.hpp"
 #include "motor/ventanas.hpp"
@@ -112,7 +113,7 @@ void CuatroVistasCargadas(benchmark::State& estado) {
         auto correccion = crear_ventana_correccion(app);
         if (!isla || !rescate || !correccion) return estado.SkipWithError("ventanas emergentes");
         marco::Ventana* todas[] = {app.ventana("main"), isla.valor(), rescate.valor(), correccion.valor()};
-        bool listas = a->iterar_hasta([&] {
+        bool listas = pruebas::iterar_hasta(*a, [&] {
             for (auto* v : todas)
                 if (!v->pagina_lista()) return false;
             return true;
@@ -121,7 +122,7 @@ void CuatroVistasCargadas(benchmark::State& estado) {
         if (!listas) return estado.SkipWithError("las páginas no cargaron");
         estado.SetIterationTime(ms / 1000.0);
         // Settled memory, as it stays while the program idles.
-        a->iterar_hasta([] { return false; }, 1500);
+        pruebas::iterar_hasta(*a, [] { return false; }, 1500);
         auto [kb, procesos] = pss_total();
         estado.counters["hasta_cargadas_ms"] = ms;
         estado.counters["pss_mb"] = static_cast<double>(kb) / 1024.0;
@@ -195,16 +196,16 @@ void CpuDeLaVentanaPrincipal(benchmark::State& estado) {
             app.registrar_comandos(respuestas(con_sesion));
             if (!app.crear_ventanas_configuradas()) return estado.SkipWithError("ventana principal");
             marco::Ventana* v = app.ventana("main");
-            if (!a->iterar_hasta([&] { return v->pagina_lista(); }, 60000))
+            if (!pruebas::iterar_hasta(*a, [&] { return v->pagina_lista(); }, 60000))
                 return estado.SkipWithError("la página no cargó");
             v->presentar();
-            a->iterar_hasta([] { return false; }, 3000);
+            pruebas::iterar_hasta(*a, [] { return false; }, 3000);
             auto [web, ui] = cpu_durante(*a, 10000);
             const std::string escena = con_sesion ? "inicio" : "puerta";
             estado.counters[escena + "_web_pct"] = web;
             estado.counters[escena + "_ui_pct"] = ui;
             v->ocultar();
-            a->iterar_hasta([] { return false; }, 2000);
+            pruebas::iterar_hasta(*a, [] { return false; }, 2000);
             std::tie(web, ui) = cpu_durante(*a, 10000);
             estado.counters[escena + "_oculta_web_pct"] = web;
             estado.counters[escena + "_oculta_ui_pct"] = ui;

@@ -90,9 +90,10 @@ export class Fallo {
   }
 }
 
+// The host's transport, installed before the page's scripts as the program's hosts do.
 const PUENTE = `
-  window.webkit = { messageHandlers: { sibra: { postMessage: (texto) =>
-    window.__anfitrion(texto).then((r) => (r.ok ? r.json : Promise.reject(r.error))) } } };
+  window.__sibra = Object.assign(window.__sibra ?? {}, { enviar: (texto) =>
+    window.__anfitrion(texto).then((r) => (r.ok ? r.json : Promise.reject(r.error))) });
 `
 
 export class Anfitrion {

@@ -4,16 +4,20 @@
 
 const oyentes = new Map()
 
-function puente() {
+// The transport that the host installs before any page script runs: `window.__sibra.enviar(texto)`
+// takes one message as JSON text and returns a promise of the reply. Each host carries it its own way
+// (a script message handler, web messages); the pages never see which.
+function transporte() {
   const w = typeof window === 'undefined' ? undefined : window
-  return w?.webkit?.messageHandlers?.sibra
+  const enviar = w?.__sibra?.enviar
+  return typeof enviar === 'function' ? enviar : undefined
 }
 
 function enviar(mensaje) {
-  const p = puente()
-  if (!p) return Promise.reject('no hay ventana de la aplicación')
+  const t = transporte()
+  if (!t) return Promise.reject('no hay ventana de la aplicación')
   try {
-    return Promise.resolve(p.postMessage(JSON.stringify(mensaje)))
+    return Promise.resolve(t(JSON.stringify(mensaje)))
   } catch (e) {
     return Promise.reject(textoDeError(e))
   }
@@ -105,7 +109,7 @@ if (typeof window !== 'undefined') {
 
 // Operations on the page's own window: "arrastrar", "minimizar", "maximizar", "ocultar".
 export function hayVentana() {
-  return Boolean(puente())
+  return Boolean(transporte())
 }
 
 export function ventana(operacion) {

@@ -2,8 +2,8 @@
 
 #include "comun/resultado.hpp"
 #include "marco/configuracion.hpp"
+#include "marco/puente.hpp"
 #include "marco/recursos.hpp"
-#include "marco/trabajadores.hpp"
 #include "plataforma/escritorio.hpp"
 
 #include <nlohmann/json.hpp>
@@ -41,16 +41,14 @@ public:
     bool visible() const;
     std::optional<Monitor> monitor() const;
     Hecho mover(int x, int y);  // physical pixels
-    bool pagina_lista() const { return lista_; }
+    bool pagina_lista() const { return cola_.lista(); }
     VentanaNativa& nativa() { return *nativa_; }
 
 private:
     friend class Aplicacion;
-    Ventana(Aplicacion& app, std::string etiqueta) : app_(app), etiqueta_(std::move(etiqueta)) {}
-
-    void entregar(const std::string& mensaje);
-    void bombear();
-    void marcar_lista();
+    friend class Puente;
+    Ventana(Aplicacion& app, AnfitrionWeb& anfitrion, std::string etiqueta)
+        : app_(app), etiqueta_(std::move(etiqueta)), cola_(anfitrion) {}
 
     void al_mensaje(const std::string& origen, const std::string& texto,
                     std::unique_ptr<RespuestaPagina> respuesta) override;
@@ -61,60 +59,8 @@ private:
     Aplicacion& app_;
     std::string etiqueta_;
     std::unique_ptr<VentanaNativa> nativa_;
-    bool lista_ = false;
-    bool confirmada_ = false;  // the page has taken an event since it last loaded
-    bool en_vuelo_ = false;    // a first event is on its way
-    std::vector<std::string> pendientes_;  // events held until the page is ready
-    std::shared_ptr<int> vida_ = std::make_shared<int>(0);
+    ColaEventos cola_;  // events held until the page is ready
 };
-
-// One call of a page command, as the command handler receives it.
-struct LlamadaComando {
-    std::string comando;
-    nlohmann::json argumentos;  // the argument object (null when the page sent none)
-    std::string ventana;        // label of the calling window
-};
-
-// What a page is handed at most, so that no reply or event can bring its web process down (a page that asks
-// for 100 MB of settings did). A larger reply is refused with a message; a larger event is dropped and
-// logged; an error text is cut to an excerpt.
-inline constexpr std::size_t TOPE_RESPUESTA_COMANDO = 16u * 1024u * 1024u;
-inline constexpr std::size_t TOPE_CARGA_EVENTO = 1024u * 1024u;
-inline constexpr std::size_t TOPE_MENSAJE_ERROR = 4096;
-inline constexpr const char* RESPUESTA_DEMASIADO_GRANDE = "la respuesta del comando es demasiado grande";
-
-// The one reply of a command call. Any thread; only the first answer counts; dropping it
-// unanswered answers with an error.
-class RespuestaComando {
-public:
-    RespuestaComando(std::function<void(std::function<void()>)> publicar, std::unique_ptr<RespuestaPagina> pagina);
-    ~RespuestaComando();
-    RespuestaComando(const RespuestaComando&) = delete;
-    RespuestaComando& operator=(const RespuestaComando&) = delete;
-
-    void exito(std::string json_texto);  // the reply as JSON text
-    void error(std::string mensaje);
-
-private:
-    void enviar(bool bien, std::string texto);
-
-    std::mutex candado_;
-    std::function<void(std::function<void()>)> publicar_;
-    std::shared_ptr<RespuestaPagina> pagina_;
-};
-
-// The command handler: true when it handles the name (the reply then comes, now or later, exactly
-// once); false for a name it does not know. It runs on a worker thread, never on the UI thread.
-using ManejadorComandos = std::function<bool(const LlamadaComando&, std::shared_ptr<RespuestaComando>)>;
-
-// A back-end listener: gets the payload as JSON text (compact, object members in key order). It is
-// called on the UI thread and must not block.
-using Escucha = std::function<void(const std::string& payload)>;
-
-// The framework's not-found error for a command.
-std::string error_comando_desconocido(const std::string& comando);
-// The error of a page event sent to a window label that no window has.
-std::string error_ventana_desconocida(const std::string& etiqueta);
 
 // The application: the web windows, the page bridge (commands, events, window operations), the
 // embedded pages. Built and used on the UI thread unless an operation says otherwise.
@@ -158,12 +104,7 @@ public:
 
 private:
     friend class Ventana;
-    void atender(Ventana& ventana, const std::string& origen, const std::string& texto,
-                 std::unique_ptr<RespuestaPagina> respuesta);
     bool navegar(const std::string& direccion, bool ventana_nueva);
-    // To every window, or to `destino` only; the back-end listeners get it either way.
-    void difundir(const std::string& evento, const std::string& payload, Ventana* destino = nullptr);
-    bool es_propio(const std::string& direccion) const;
 
     AnfitrionWeb& anfitrion_;
     const ConfiguracionApp& configuracion_;
@@ -171,16 +112,12 @@ private:
     Navegador* navegador_;
     std::map<std::string, std::unique_ptr<Ventana>> ventanas_;
     std::vector<Ventana*> orden_;
-
-    std::mutex candado_;
-    std::multimap<std::string, std::shared_ptr<Escucha>> escuchas_;
-    std::shared_ptr<ManejadorComandos> manejador_;
     std::function<void(Ventana&)> al_cerrar_;
     // Tasks posted to the UI thread that outlive the application see it gone.
     std::shared_ptr<int> vida_ = std::make_shared<int>(0);
 
     // Last: its destructor waits for the commands under way, which may still post replies.
-    Trabajadores trabajadores_;
+    Puente puente_;
 };
 
 }  // namespace marco

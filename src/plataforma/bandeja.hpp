@@ -24,10 +24,6 @@ public:
     virtual ~IconoBandeja() = default;
     // Replaces the whole menu. Any thread: from another thread it waits until the UI thread has done it.
     virtual Hecho poner_menu(const std::vector<EntradaMenu>& menu) = 0;
-    // UI thread. The menu as the icon's views show it, read back from its model.
-    virtual std::vector<EntradaMenu> menu() const = 0;
-    // UI thread. Chooses an enabled item as a click would; false when there is no such enabled item.
-    virtual bool elegir(const std::string& id) = 0;
 };
 
 struct OpcionesBandeja {

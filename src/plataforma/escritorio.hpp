@@ -96,8 +96,6 @@ public:
         int x = 0, y = 0, ancho = 0, alto = 0;
     };
     virtual std::optional<Geometria> geometria() const = 0;
-    // An identifier of the native window for tests (an X11 window id), 0 when it has none yet.
-    virtual std::uint64_t identificador() const = 0;
     // Calls the page's `window.__sibra.recibir(m)` with m = `mensaje` passed as a string value;
     // `hecho` (UI thread) learns whether the page had that function to call.
     virtual void entregar(const std::string& mensaje, std::function<void(bool entregado)> hecho) = 0;
@@ -131,8 +129,6 @@ public:
     virtual void correr() = 0;
     // Any thread.
     virtual void salir() = 0;
-    // UI thread, for tests and benchmarks: runs the loop until `condicion` holds or `ms` passed.
-    virtual bool iterar_hasta(const std::function<bool()>& condicion, int ms) = 0;
 };
 
 // Starts the toolkit (once per process) and gives the host; the calling thread becomes the UI

@@ -25,6 +25,3 @@ struct Reclamo {
 // Call before the toolkit starts. An error: the runtime folder is unsafe, or another instance holds the
 // lock but did not answer.
 Resultado<Reclamo> reclamar_instancia(const std::string& pedido);
-
-// Sends one request line to the running instance and returns its answer (for tests and tools).
-Resultado<std::string> pedir_a_instancia(const std::string& pedido);

@@ -4,6 +4,7 @@
 #include "datos/historial.hpp"
 #include "plataforma/autoarranque.hpp"
 #include "plataforma/fabrica.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/linux/portapapeles_x11.hpp"
 #include "plataforma/portapapeles.hpp"
 
@@ -68,7 +69,7 @@ protected:
         ASSERT_TRUE(base.ok()) << base.error();
         ASSERT_TRUE(guardar_dictado(*base, texto, 1, "gedit", "título", "/usr/bin/gedit").ok());
     }
-    std::vector<EntradaMenu> menu() { return bandeja_->icono()->menu(); }
+    std::vector<EntradaMenu> menu() { return inspeccionar(*bandeja_->icono())->menu(); }
     std::vector<std::string> ids() {
         std::vector<std::string> salida;
         for (const auto& e : menu()) salida.push_back(e.tipo == Tipo::Separador ? "---" : e.id);
@@ -112,7 +113,7 @@ TEST_F(BandejaPrueba, ElMenuSigueAlHistorialYSeRehaceDesdeOtroHilo) {
     EXPECT_EQ(m[3].texto, acentos) << "40 letras acentuadas caben enteras";
     EXPECT_EQ(m[4].texto, std::string(45, 'b') + "…");
     EXPECT_EQ(m[5].texto, de46);
-    EXPECT_FALSE(bandeja_->icono()->elegir("titulo-rec"));
+    EXPECT_FALSE(inspeccionar(*bandeja_->icono())->elegir("titulo-rec"));
 }
 
 TEST_F(BandejaPrueba, LosElementosHacenLoSuyo) {
@@ -124,7 +125,7 @@ TEST_F(BandejaPrueba, LosElementosHacenLoSuyo) {
 
     // The index is resolved against the history at the moment of the click.
     dictar("nuevo");
-    ASSERT_TRUE(bandeja_->icono()->elegir("rec-1"));
+    ASSERT_TRUE(inspeccionar(*bandeja_->icono())->elegir("rec-1"));
     EXPECT_EQ(portapapeles_->leer().valor_o("?"), "primero");
     struct Caso {
         const char* id;
@@ -139,20 +140,20 @@ TEST_F(BandejaPrueba, LosElementosHacenLoSuyo) {
         EXPECT_EQ(portapapeles_->leer().valor_o("?"), c.copia ? c.copia : "antes");
     }
 
-    ASSERT_TRUE(bandeja_->icono()->elegir("abrir"));
+    ASSERT_TRUE(inspeccionar(*bandeja_->icono())->elegir("abrir"));
     EXPECT_EQ(mostrada_, 1);
-    ASSERT_TRUE(bandeja_->icono()->elegir("salir"));
+    ASSERT_TRUE(inspeccionar(*bandeja_->icono())->elegir("salir"));
     EXPECT_EQ(salidas_, 1);
 }
 
 TEST_F(BandejaPrueba, ArrancarConElSistemaCambiaLaEntradaElAjusteYLaMarca) {
     auto entrada = raiz_ / "config" / "autostart" / "app.telmora.escritorio.desktop";
-    ASSERT_TRUE(bandeja_->icono()->elegir("arranque"));
+    ASSERT_TRUE(inspeccionar(*bandeja_->icono())->elegir("arranque"));
     EXPECT_TRUE(fs::exists(entrada));
     EXPECT_EQ(leer_ajustes()["arranque"], true);
     EXPECT_TRUE(menu()[2].marcada);
 
-    ASSERT_TRUE(bandeja_->icono()->elegir("arranque"));
+    ASSERT_TRUE(inspeccionar(*bandeja_->icono())->elegir("arranque"));
     EXPECT_FALSE(fs::exists(entrada));
     EXPECT_EQ(leer_ajustes()["arranque"], false);
     EXPECT_FALSE(menu()[2].marcada);

@@ -2,6 +2,7 @@
 #include "apoyo/minisign_prueba.hpp"
 #include "apoyo/servicio/descargas.hpp"
 #include "apoyo/servicio/servicio_pruebas.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 
 #include <fcntl.h>

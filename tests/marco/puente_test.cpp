@@ -1,4 +1,6 @@
-// The page bridge with real WebKitGTK windows and the test pages.
+// The page bridge with real WebKitGTK windows and the test pages: what only the real host can show
+// (scripts never run from data, a real page load, navigation, real window operations). The bridge's
+// own rules are tested over the recording host in puente_falso_test.cpp.
 #include "apoyo/escritorio/escritorio_prueba.hpp"
 #include "plataforma/navegador.hpp"
 
@@ -6,7 +8,6 @@
 #include <httplib.h>
 
 #include <atomic>
-#include <future>
 #include <thread>
 
 namespace {
@@ -51,39 +52,6 @@ protected:
     std::unique_ptr<marco::Aplicacion> app;
 };
 
-const json* paso(const std::vector<json>& todos, int n) {
-    for (const auto& i : todos)
-        if (i.value("paso", 0) == n) return &i;
-    return nullptr;
-}
-
-TEST_F(Puente, UnComandoLentoNoDetieneOtroNiUnEvento) {
-    std::promise<void> soltar;
-    std::shared_future<void> soltado = soltar.get_future().share();
-    app->registrar_comandos(informes.manejador([&](const marco::LlamadaComando& l,
-                                                   std::shared_ptr<marco::RespuestaComando> r) {
-        if (l.comando == "eco") r->exito(l.argumentos.dump());
-        else if (l.comando == "lento") {
-            soltado.wait();
-            r->exito("\"hecho\"");
-        } else if (l.comando == "falla") r->error("falló \"a\" propósito");
-        else return false;
-        return true;
-    }));
-    abrir("prueba", "escenario=comandos");
-    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) { return paso(t, 1); }));
-    auto t = informes.todos();
-    const json& p1 = *paso(t, 1);
-    EXPECT_EQ(p1["rapido"], json({{"a", 1}, {"s", "ñ \"x\""}}));
-    EXPECT_EQ(p1["evento"], json({{"n", 7}}));
-    EXPECT_EQ(p1["desconocido"]["error"], marco::error_comando_desconocido("no_existe"));
-    EXPECT_EQ(p1["falla"]["error"], "falló \"a\" propósito");  // the bare message
-    EXPECT_FALSE(paso(t, 2));
-    soltar.set_value();
-    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) { return paso(t, 2); }));
-    EXPECT_EQ((*paso(informes.todos(), 2))["lento"]["valor"], "hecho");
-}
-
 TEST_F(Puente, CargasHostilesLleganIntactasYNuncaSeEjecutan) {
     const std::string hostil =
         "\" ') </script><script>window.__ejecutado=true</script> \u2028 \u2029 ñ "
@@ -112,26 +80,6 @@ TEST_F(Puente, CargasHostilesLleganIntactasYNuncaSeEjecutan) {
     EXPECT_EQ(oidos[0].substr(0, 6), "{\"a\":{");
 }
 
-TEST_F(Puente, LoDemasiadoGrandeNoLlegaALaPaginaYLoDemasSigue) {
-    std::atomic<int> grandes{0};
-    app->escuchar("prueba://grande", [&](const std::string&) { ++grandes; });
-    app->registrar_comandos(informes.manejador([](const marco::LlamadaComando& l,
-                                                  std::shared_ptr<marco::RespuestaComando> r) {
-        if (l.comando != "grande") return false;
-        r->exito("\"" + std::string(marco::TOPE_RESPUESTA_COMANDO, 'a') + "\"");
-        return true;
-    }));
-    abrir("prueba", "escenario=lote");
-    ASSERT_TRUE(informes.esperar_listos(*anfitrion, 1));
-    // The payload's JSON text is two quotes longer than the string: the first fits, the second is dropped.
-    app->emitir("prueba://grande", std::string(marco::TOPE_CARGA_EVENTO - 2, 'a'));
-    app->emitir("prueba://grande", std::string(marco::TOPE_CARGA_EVENTO - 1, 'a'));
-    app->emitir("prueba://lote", json::array({{{"comando", "grande"}}}));
-    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) { return !t.empty(); }));
-    EXPECT_EQ(informes.todos()[0]["respuestas"][0]["error"], marco::RESPUESTA_DEMASIADO_GRANDE);
-    EXPECT_EQ(grandes.load(), 1);
-}
-
 TEST_F(Puente, LosEventosAnterioresALaCargaEsperanALaPagina) {
     app->registrar_comandos(informes.manejador());
     abrir("prueba", "escenario=temprano");
@@ -141,81 +89,6 @@ TEST_F(Puente, LosEventosAnterioresALaCargaEsperanALaPagina) {
     auto t = informes.todos();
     EXPECT_EQ(t[0]["payload"], 1);
     EXPECT_EQ(t[1]["payload"], 2);
-}
-
-TEST_F(Puente, UnEventoDeUnaPaginaLlegaATodasYAlBackEnd) {
-    std::atomic<int> oidos{0};
-    std::string oido;
-    app->escuchar("prueba://todos", [&](const std::string& p) {
-        oido = p;
-        ++oidos;
-    });
-    app->registrar_comandos(informes.manejador());
-    abrir("prueba-a", "escenario=difusion&yo=a");
-    abrir("prueba-b", "escenario=difusion&yo=b");
-    ASSERT_TRUE(informes.esperar_listos(*anfitrion, 2));
-    app->emitir("prueba://empieza", "a");
-    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) { return t.size() >= 2; }));
-    std::set<std::string> quienes;
-    for (const auto& i : informes.todos()) {
-        quienes.insert(i["yo"].get<std::string>());
-        EXPECT_EQ(i["payload"], json({{"de", "a"}}));
-    }
-    EXPECT_EQ(quienes, (std::set<std::string>{"a", "b"}));  // the sender's page included
-    EXPECT_EQ(oidos.load(), 1);
-    EXPECT_EQ(oido, "{\"de\":\"a\"}");
-}
-
-TEST_F(Puente, UnEventoConDestinoLlegaSoloAEsaVentanaYAlBackEnd) {
-    std::mutex candado;
-    std::vector<std::string> en_back_end;
-    std::vector<json> en_isla;
-    app->escuchar("sibra://estado", [&](const std::string& p) {
-        std::lock_guard<std::mutex> c(candado);
-        en_back_end.push_back(p);
-    });
-    app->registrar_comandos(informes.manejador([&](const marco::LlamadaComando& l,
-                                                   std::shared_ptr<marco::RespuestaComando> r) {
-        if (l.comando != "prueba_recibido") return false;
-        std::lock_guard<std::mutex> c(candado);
-        en_isla.push_back(l.argumentos);
-        r->exito("null");
-        return true;
-    }));
-    marco::DefinicionVentana isla = pruebas::ventana_prueba("isla", "");
-    isla.pagina = "/isla.html";
-    ASSERT_TRUE(app->crear_ventana(isla));
-    abrir("prueba-a", "escenario=destino&yo=emisor");
-    abrir("prueba-b", "escenario=destino&yo=otra");
-    auto enviados = [](const std::vector<json>& t) {
-        return std::any_of(t.begin(), t.end(), [](auto& i) { return i.contains("enviados"); });
-    };
-    ASSERT_TRUE(informes.esperar(*anfitrion, [&](auto& t) {
-        std::lock_guard<std::mutex> c(candado);
-        return enviados(t) && !en_isla.empty();
-    }));
-    const json estado = {{"estado", "escuchando"}, {"modo", "sosteniendo"}};
-    for (const auto& i : informes.todos()) {
-        if (i.contains("enviados")) {
-            EXPECT_EQ(i["enviados"], json::array({{{"valor", nullptr}},
-                                                  {{"error", marco::error_ventana_desconocida("islas")}}}));
-        }
-    }
-
-    // Every page has taken the events sent before the closing one: the other two got none.
-    app->emitir("prueba://fin", nullptr);
-    ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) {
-        return std::count_if(t.begin(), t.end(), [](auto& i) { return i.contains("oidos"); }) == 2;
-    }));
-    for (const auto& i : informes.todos()) {
-        if (i.contains("oidos")) {
-            EXPECT_EQ(i["oidos"], json::array()) << i.dump();
-        }
-    }
-    std::lock_guard<std::mutex> c(candado);
-    ASSERT_EQ(en_isla.size(), 1u);
-    EXPECT_EQ(en_isla[0]["payload"], estado);
-    EXPECT_EQ(en_back_end, std::vector<std::string>{estado.dump()});
 }
 
 TEST_F(Puente, NoSeSaleDelOrigenPropioYElSitioVaAlNavegador) {

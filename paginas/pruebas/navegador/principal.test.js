@@ -100,7 +100,7 @@ describe('historial', () => {
     await p.waitForSelector('text=respuesta nueva')
     lenta.resolver(fila('respuesta vieja'))
     // One more round trip through the bridge lets the old reply arrive first.
-    await p.evaluate(() => window.webkit.messageHandlers.sibra.postMessage('{"tipo":"invocar","comando":"cuenta","args":{}}'))
+    await p.evaluate(() => window.__sibra.enviar('{"tipo":"invocar","comando":"cuenta","args":{}}'))
     expect(await p.textContent('#lista-historial .dic-t > div')).toBe('respuesta nueva')
     await vista(p, 'inicio')
     expect(await p.evaluate(() => document.getElementById('cuerpo').classList.contains('larga'))).toBe(false)

@@ -1,11 +1,11 @@
-// The shared page script over a stand-in for the host's script message handler.
+// The shared page script over a stand-in for the transport the host installs.
 import { beforeAll, expect, test } from 'vitest'
 
 let bridge, enviados, respuesta
 beforeAll(async () => {
   enviados = []
   globalThis.window = {
-    webkit: { messageHandlers: { sibra: { postMessage: (t) => (enviados.push(JSON.parse(t)), respuesta()) } } },
+    __sibra: { enviar: (t) => (enviados.push(JSON.parse(t)), respuesta()) },
   }
   bridge = await import('../../src/event.js')
 })

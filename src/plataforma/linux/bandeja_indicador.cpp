@@ -1,5 +1,7 @@
 #include "plataforma/bandeja.hpp"
 
+#include "plataforma/inspeccion.hpp"
+
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
@@ -55,7 +57,7 @@ Resultado<std::string> guardar_icono(const OpcionesBandeja& o, std::string& carp
     return ruta;
 }
 
-class IconoIndicador final : public IconoBandeja {
+class IconoIndicador final : public IconoBandeja, public InspeccionBandeja {
 public:
     IconoIndicador(std::function<void(const std::string&)> al_elegir) : al_elegir_(std::move(al_elegir)) {
         modelo_ = g_menu_new();

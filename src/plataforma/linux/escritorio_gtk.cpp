@@ -2,13 +2,13 @@
 #include "plataforma/escritorio.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/linux/detalle/bordes_gtk.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <thread>
@@ -112,7 +112,7 @@ gboolean correr_tarea(gpointer p) {
 }
 void borrar_tarea(gpointer p) { delete static_cast<std::function<void()>*>(p); }
 
-class VentanaGtk final : public VentanaNativa {
+class VentanaGtk final : public VentanaNativa, public InspeccionVentana {
 public:
     VentanaGtk(const OpcionesVentana& o, ReceptorVentana& receptor) : receptor_(receptor), direccion_(o.direccion) {
         ventana_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -163,6 +163,14 @@ public:
         // Connected before registering; one manager per view tells which window sent a message.
         g_signal_connect(contenido, "script-message-with-reply-received::sibra", G_CALLBACK(al_mensaje_cb), this);
         webkit_user_content_manager_register_script_message_handler_with_reply(contenido, "sibra", nullptr);
+        // The pages' transport, in place before their scripts run: the message handler, whose call
+        // returns the promise of the reply.
+        WebKitUserScript* transporte = webkit_user_script_new(
+            "window.__sibra = Object.assign(window.__sibra ?? {}, {"
+            " enviar: (texto) => window.webkit.messageHandlers.sibra.postMessage(texto) });",
+            WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(contenido, transporte);
+        webkit_user_script_unref(transporte);
         if (vistas_vivas().empty())
             vista_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", contenido, nullptr));
         else
@@ -425,19 +433,6 @@ public:
             if (gtk_main_level() > 0) gtk_main_quit();
             return G_SOURCE_REMOVE;
         }, nullptr, nullptr);
-    }
-
-    bool iterar_hasta(const std::function<bool()>& condicion, int ms) override {
-        auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        // A periodic source wakes the loop so that the deadline is seen even when nothing happens.
-        guint latido = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
-        bool cumplida = condicion();
-        while (!cumplida && std::chrono::steady_clock::now() < limite) {
-            g_main_context_iteration(nullptr, TRUE);
-            cumplida = condicion();
-        }
-        g_source_remove(latido);
-        return cumplida;
     }
 };
 

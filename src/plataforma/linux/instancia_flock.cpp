@@ -1,5 +1,7 @@
 #include "plataforma/instancia.hpp"
 
+#include "plataforma/inspeccion.hpp"
+
 #include "comun/hilo.hpp"
 
 #include <fcntl.h>

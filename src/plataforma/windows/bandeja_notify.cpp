@@ -1,5 +1,7 @@
 #include "plataforma/bandeja.hpp"
 
+#include "plataforma/inspeccion.hpp"
+
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>
@@ -56,7 +58,7 @@ std::wstring sin_mnemonicos(const std::string& texto) {
     return r;
 }
 
-class IconoNotify final : public IconoBandeja {
+class IconoNotify final : public IconoBandeja, public InspeccionBandeja {
 public:
     explicit IconoNotify(std::function<void(const std::string&)> al_elegir) : al_elegir_(std::move(al_elegir)) {}
     ~IconoNotify() override {

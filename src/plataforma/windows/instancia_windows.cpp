@@ -1,6 +1,7 @@
 // One instance per user and session: a named mutex says who runs, a named pipe open to our own user only
 // carries a later launch's request line to it.
 #include "plataforma/instancia.hpp"
+#include "plataforma/inspeccion.hpp"
 
 #include "plataforma/windows/base/texto_windows.hpp"
 #include "plataforma/windows/detalle/instancia_interna.hpp"

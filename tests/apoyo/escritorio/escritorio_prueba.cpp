@@ -1,4 +1,5 @@
 #include "apoyo/escritorio/escritorio_prueba.hpp"
+#include "apoyo/escritorio/iterar.hpp"
 
 #include <cstdlib>
 
@@ -63,11 +64,11 @@ int Informes::listos() const {
 
 bool Informes::esperar(AnfitrionWeb& anfitrion,
                        const std::function<bool(const std::vector<nlohmann::json>&)>& condicion, int ms) {
-    return anfitrion.iterar_hasta([&] { return condicion(todos()); }, ms);
+    return pruebas::iterar_hasta(anfitrion, [&] { return condicion(todos()); }, ms);
 }
 
 bool Informes::esperar_listos(AnfitrionWeb& anfitrion, int n, int ms) {
-    return anfitrion.iterar_hasta([&] { return listos() >= n; }, ms);
+    return pruebas::iterar_hasta(anfitrion, [&] { return listos() >= n; }, ms);
 }
 
 }  // namespace pruebas

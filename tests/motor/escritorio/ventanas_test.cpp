@@ -3,9 +3,11 @@
 #include "motor/ventanas.hpp"
 
 #include "apoyo/escritorio/escritorio_prueba.hpp"
+#include "apoyo/escritorio/iterar.hpp"
 #include "apoyo/ventana_texto_cliente.hpp"
 #include "marco/aplicacion.hpp"
 #include "motor/escuchas.hpp"
+#include "plataforma/inspeccion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -117,7 +119,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
     VentanaTexto objetivo("entrada");
     ASSERT_TRUE(objetivo.lista());
     Window foco_inicial = 0;
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] {
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
         foco_inicial = x.foco() > 1 ? x.tope(x.foco()) : 0;  // neither None nor PointerRoot
         return foco_inicial != 0;
     }, 5000));
@@ -153,7 +155,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         for (const auto& r : recibidos) n += r["ventana"] == "rescate" || r["ventana"] == "correccion";
         return n;
     };
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] {
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
         return contar() >= 2 && isla.valor()->nativa().geometria() && rescate.valor()->nativa().geometria() &&
                correccion.valor()->nativa().geometria();
     }, 15000));
@@ -182,7 +184,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         auto g = v->nativa().geometria();
         EXPECT_EQ(g->x, p.x) << v->etiqueta();
         EXPECT_EQ(g->y, p.y) << v->etiqueta();
-        nuestras.push_back(static_cast<Window>(v->nativa().identificador()));
+        nuestras.push_back(static_cast<Window>(inspeccionar(v->nativa())->identificador()));
         EXPECT_NE(x.tope(nuestras.back()), foco_inicial);
         EXPECT_TRUE(x.encima(nuestras.back())) << v->etiqueta();
     }
@@ -214,7 +216,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
     std::optional<EventoAtajo> boton;
     std::optional<std::string> r;
     std::optional<RespuestaCorreccion> cr;
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] {
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
         if (!boton) boton = botones.receptor.probar();
         if (!r) r = rescates.receptor.probar();
         if (!cr) cr = correcciones.receptor.probar();

@@ -1,8 +1,10 @@
 // The main window and the floating window as the user sees them: real X windows of the built pages,
 // their geometry and their pixels (what a Chromium capture of the pages cannot show).
 #include "apoyo/escritorio/escritorio_prueba.hpp"
+#include "apoyo/escritorio/iterar.hpp"
 #include "marco/aplicacion.hpp"
 #include "motor/ventanas.hpp"
+#include "plataforma/inspeccion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -70,14 +72,14 @@ struct Pantalla {
     void pulsar_y_arrastrar(int x0, int y0, int x1, int y1, AnfitrionWeb& a) const {
         XTestFakeMotionEvent(d, -1, x0, y0, 0);
         XFlush(d);
-        a.iterar_hasta([] { return false; }, 150);
+        pruebas::iterar_hasta(a, [] { return false; }, 150);
         XTestFakeButtonEvent(d, 1, True, 0);
         XFlush(d);
-        a.iterar_hasta([] { return false; }, 250);
+        pruebas::iterar_hasta(a, [] { return false; }, 250);
         for (int k = 1; k <= 8; ++k) {
             XTestFakeMotionEvent(d, -1, x0 + (x1 - x0) * k / 8, y0 + (y1 - y0) * k / 8, 0);
             XFlush(d);
-            a.iterar_hasta([] { return false; }, 40);
+            pruebas::iterar_hasta(a, [] { return false; }, 40);
         }
         XTestFakeButtonEvent(d, 1, False, 0);
         XFlush(d);
@@ -119,10 +121,10 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
     app.registrar_comandos(sin_sesion());
     ASSERT_TRUE(app.crear_ventanas_configuradas());
     marco::Ventana* v = app.ventana("main");
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return v->pagina_lista(); }, 30000));
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return v->pagina_lista(); }, 30000));
     v->presentar();
-    const Window id = static_cast<Window>(v->nativa().identificador());
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return x.a_la_vista(id) && x.caja(x.tope(id)).ancho > 1; }, 10000))
+    const Window id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.a_la_vista(id) && x.caja(x.tope(id)).ancho > 1; }, 10000))
         << "sin mapear: " << x.a_la_vista(id);
 
     // No frame: the window manager's top-level window is the window itself, 980 × 700.
@@ -141,7 +143,7 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
     // starve the toolkit's redraw, which runs at idle priority.
     bool pintada = false;
     for (int k = 0; k < 100 && !pintada; ++k) {
-        anfitrion->iterar_hasta([] { return false; }, 200);
+        pruebas::iterar_hasta(*anfitrion, [] { return false; }, 200);
         p = x.pixeles(id, 980, 700);
         pintada = p.size() == 980u * 700u && es_barra(p[10 * 980 + 400]);
     }
@@ -155,19 +157,19 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
     // Dragged from the page's title bar, outside its buttons.
     caja = x.caja(id);
     x.pulsar_y_arrastrar(caja.x + 400, caja.y + 19, caja.x + 460, caja.y + 59, *anfitrion);
-    EXPECT_TRUE(anfitrion->iterar_hasta([&] { return x.caja(id).x == caja.x + 60 && x.caja(id).y == caja.y + 40; },
+    EXPECT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.caja(id).x == caja.x + 60 && x.caja(id).y == caja.y + 40; },
                                         5000))
         << x.caja(id).x << "," << x.caja(id).y << " desde " << caja.x << "," << caja.y;
 
     // Resized from its bottom-right corner, far past the minimum: it stops at 760 × 540 inside.
     caja = x.caja(id);
     x.pulsar_y_arrastrar(caja.x + caja.ancho - 2, caja.y + caja.alto - 2, caja.x + 300, caja.y + 200, *anfitrion);
-    EXPECT_TRUE(anfitrion->iterar_hasta([&] { return x.caja(id).ancho == 760 && x.caja(id).alto == 540; }, 5000))
+    EXPECT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.caja(id).ancho == 760 && x.caja(id).alto == 540; }, 5000))
         << x.caja(id).ancho << "×" << x.caja(id).alto;
     // And from its left edge, wider again; the right edge stays.
     caja = x.caja(id);
     x.pulsar_y_arrastrar(caja.x + 1, caja.y + caja.alto / 2, caja.x + 1 - 100, caja.y + caja.alto / 2, *anfitrion);
-    EXPECT_TRUE(anfitrion->iterar_hasta([&] { return x.caja(id).ancho == 860; }, 5000)) << x.caja(id).ancho;
+    EXPECT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.caja(id).ancho == 860; }, 5000)) << x.caja(id).ancho;
     EXPECT_EQ(x.caja(id).x + x.caja(id).ancho, caja.x + caja.ancho);
 }
 
@@ -190,15 +192,15 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
     ASSERT_TRUE(isla);
     marco::Ventana* v = isla.valor();
     // The settings read at load would undo a size sent before its answer.
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return v->pagina_lista() && leidos; }, 30000));
-    anfitrion->iterar_hasta([] { return false; }, 300);
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return v->pagina_lista() && leidos; }, 30000));
+    pruebas::iterar_hasta(*anfitrion, [] { return false; }, 300);
     v->mostrar();
-    const Window id = static_cast<Window>(v->nativa().identificador());
+    const Window id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
     const auto d = definicion_emergente(Emergente::Isla);
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
     ASSERT_EQ(x.caja(id).alto, d.alto);
     // Its first paint after the first show.
-    anfitrion->iterar_hasta([] { return false; }, 1000);
+    pruebas::iterar_hasta(*anfitrion, [] { return false; }, 1000);
     const int an = d.ancho, al = d.alto;
 
     // Opaque enough to be seen; the pill and the island are at 92 % and more, their black shadow at
@@ -240,7 +242,7 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
             Lectura ultima;
             bool tocado = false;
             for (int k = 0; k < 14; ++k) {
-                anfitrion->iterar_hasta([] { return false; }, 70);
+                pruebas::iterar_hasta(*anfitrion, [] { return false; }, 70);
                 ultima = leer(escala, k == 13 ? std::string("isla-") + tamano + "-" + estado + (*modo ? "-" : "") + modo : "");
                 tocado |= ultima.toca_borde;
             }

@@ -1,5 +1,6 @@
 // Program icons from the desktop's icon theme, as PNG files.
 #include "apoyo/escritorio/escritorio_prueba.hpp"
+#include "apoyo/escritorio/iterar.hpp"
 #include "plataforma/iconos.hpp"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ TEST(IconosPrograma, UnProgramaDaUnPngYUnaRutaInexistenteNada) {
     auto iconos = crear_iconos_programa();
     // Asked from a worker thread, as the command runs; the lookup itself runs on the UI thread.
     auto pedido = std::async(std::launch::async, [&] { return iconos->png_de_programa("/bin/sh"); });
-    ASSERT_TRUE(anfitrion->iterar_hasta(
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, 
         [&] { return pedido.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
     auto png = pedido.get();
     ASSERT_TRUE(png);

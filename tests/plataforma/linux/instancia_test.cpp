@@ -1,5 +1,7 @@
 #include "plataforma/instancia.hpp"
 
+#include "plataforma/inspeccion.hpp"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -2,6 +2,7 @@
 // leaves the instance free for the new run.
 #include "apoyo_windows.hpp"
 
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 
 #include <gtest/gtest.h>

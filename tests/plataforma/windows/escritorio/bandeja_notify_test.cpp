@@ -1,6 +1,7 @@
 #include "plataforma/bandeja.hpp"
 
 #include "escritorio_prueba.hpp"
+#include "plataforma/inspeccion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ TEST(BandejaNotify, ElMenuSeLeeComoSePusoYSoloLoActivoSeElige) {
     std::vector<std::string> elegidos;
     auto icono = crear_icono_bandeja(o, menu_de_prueba(false), [&](const std::string& id) { elegidos.push_back(id); });
     ASSERT_TRUE(icono) << icono.error();
-    EXPECT_EQ((*icono)->menu(), menu_de_prueba(false));
+    EXPECT_EQ(inspeccionar(**icono)->menu(), menu_de_prueba(false));
 
     // From another thread the call waits while this (the UI) thread pumps its messages.
     std::atomic<bool> hecho{false};
@@ -43,12 +44,12 @@ TEST(BandejaNotify, ElMenuSeLeeComoSePusoYSoloLoActivoSeElige) {
         MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
     }
     otro.join();
-    EXPECT_EQ((*icono)->menu(), menu_de_prueba(true));
+    EXPECT_EQ(inspeccionar(**icono)->menu(), menu_de_prueba(true));
 
-    EXPECT_TRUE((*icono)->elegir("reciente-0"));
-    EXPECT_FALSE((*icono)->elegir("apagada"));
-    EXPECT_FALSE((*icono)->elegir("sep"));
-    EXPECT_FALSE((*icono)->elegir("no-existe"));
+    EXPECT_TRUE(inspeccionar(**icono)->elegir("reciente-0"));
+    EXPECT_FALSE(inspeccionar(**icono)->elegir("apagada"));
+    EXPECT_FALSE(inspeccionar(**icono)->elegir("sep"));
+    EXPECT_FALSE(inspeccionar(**icono)->elegir("no-existe"));
     EXPECT_EQ(elegidos, std::vector<std::string>{"reciente-0"});
 }
 

@@ -1,18 +1,17 @@
-// Commands and events between the page and the host, over the host's message handler.
-const anfitrion = window.webkit?.messageHandlers?.sibra;
+// Commands and events between the page and the host, over the transport the host installs.
 const escuchas = new Map();
 
-window.__sibra = {
+window.__sibra = Object.assign(window.__sibra ?? {}, {
   recibir(m) {
     const e = JSON.parse(m);
     for (const f of [...(escuchas.get(e.evento) ?? [])]) f({ event: e.evento, payload: e.payload });
   },
-};
+});
 
 // Rejections carry the bare message text.
 async function enviar(m) {
   try {
-    return await anfitrion.postMessage(JSON.stringify(m));
+    return await window.__sibra.enviar(JSON.stringify(m));
   } catch (e) {
     throw e && typeof e.message === 'string' ? e.message : String(e);
   }
