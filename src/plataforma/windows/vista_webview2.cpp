@@ -22,7 +22,7 @@ std::string texto_hr(HRESULT hr) { return texto_error_windows(static_cast<unsign
 
 // The environment every view shares (one browser process for the run), made on the first request.
 // When its browser process dies, the views that made it ask for a new one. UI thread only.
-class Entorno {
+class Entorno : public std::enable_shared_from_this<Entorno> {
 public:
     using Listo = std::function<void(HRESULT, ICoreWebView2Environment*)>;
 
@@ -37,8 +37,8 @@ public:
         if (creando_) return;
         creando_ = true;
         auto al_crear = manejador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                  ICoreWebView2Environment*>([this](HRESULT hr, ICoreWebView2Environment* e) {
-            terminar(hr, e);
+                                  ICoreWebView2Environment*>([yo = shared_from_this()](HRESULT hr, ICoreWebView2Environment* e) {
+            yo->terminar(hr, e);
             return S_OK;
         });
         const HRESULT hr = cargador_.crear_entorno(nullptr, datos_.c_str(), nullptr, al_crear.Get());

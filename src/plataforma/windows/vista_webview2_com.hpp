@@ -51,11 +51,15 @@ class Manejador final : public ObjetoCom<I> {
 public:
     explicit Manejador(std::function<HRESULT(A...)> f) : f_(std::move(f)) {}
     HRESULT STDMETHODCALLTYPE Invoke(A... a) override {
+        // A handler may unregister itself (closing its view): it lives until its call has returned.
+        this->AddRef();
+        HRESULT hr = E_UNEXPECTED;
         try {
-            return f_ ? f_(a...) : S_OK;
+            hr = f_ ? f_(a...) : S_OK;
         } catch (...) {
-            return E_UNEXPECTED;
         }
+        this->Release();
+        return hr;
     }
 
 private:
