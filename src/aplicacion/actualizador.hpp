@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comun/resultado.hpp"
+#include "plataforma/proceso.hpp"
 
 #include <cstddef>
 #include <filesystem>
@@ -21,7 +22,7 @@ struct OpcionesActualizador {
     std::string url_manifiesto;
     std::string clave_publica;   // Base64 of a minisign public-key file
     std::string version_actual;  // semantic version of the running program
-    std::string plataforma = "linux-x86_64";
+    std::string plataforma = plataforma_paquetes();  // the manifest entry this build installs
     std::filesystem::path ejecutable;  // the file an installed update replaces
     std::size_t maximo_manifiesto = 1024 * 1024;
     std::size_t maximo_paquete = 16 * 1024 * 1024;

@@ -19,6 +19,9 @@ std::filesystem::path ruta_ejecutable();
 // The arguments saved by recordar_proceso, the program's name first, as UTF-8. Any thread.
 std::vector<std::string> argumentos_proceso();
 
+// The update manifest's key for this build's packages: "linux-x86_64" or "windows-x86_64".
+std::string plataforma_paquetes();
+
 // Puts `bytes` in place of the executable file `destino`, which may be the running one: the new file is
 // written and flushed beside it under another name first, and only then takes the name. On any failure
 // the old file stays as it was and nothing is left behind. Any thread.

@@ -94,6 +94,8 @@ Hecho reemplazar_ejecutable(const std::filesystem::path& destino, std::string_vi
     return {};
 }
 
+std::string plataforma_paquetes() { return "linux-x86_64"; }
+
 Hecho reiniciar_proceso() {
     std::string ruta;
     std::vector<std::string> argumentos;

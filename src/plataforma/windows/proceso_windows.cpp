@@ -139,6 +139,8 @@ Hecho reemplazar_ejecutable(const fs::path& destino, std::string_view bytes) {
     return {};
 }
 
+std::string plataforma_paquetes() { return "windows-x86_64"; }
+
 Hecho reiniciar_proceso() {
     fs::path ruta;
     std::wstring linea;

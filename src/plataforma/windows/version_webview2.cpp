@@ -1,6 +1,9 @@
-// The installed WebView2 runtime's version, as its updater records it: the value "pv" of the runtime's
-// client key, machine-wide (either registry view) or for this user. Wine has none.
+// The installed WebView2 runtime's version: what the loader beside the program reports (the runtime it
+// would start), else what the runtime's updater records: the value "pv" of its client key, machine-wide
+// (either registry view) or for this user. Wine has none.
 #include "plataforma/windows/version_webview2.hpp"
+
+#include "plataforma/windows/cargador_webview2.hpp"
 
 #include "plataforma/windows/base/texto_windows.hpp"
 
@@ -30,6 +33,8 @@ std::optional<std::string> leer_pv(HKEY raiz, REGSAM vista) {
 class VersionWebview2 final : public VersionWebview {
 public:
     std::optional<std::string> version_webview() override {
+        if (auto cargador = cargar_webview2())
+            if (auto v = version_runtime_webview2(*cargador)) return std::move(v).valor();
         if (auto v = leer_pv(HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY)) return v;
         if (auto v = leer_pv(HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY)) return v;
         return leer_pv(HKEY_CURRENT_USER, 0);

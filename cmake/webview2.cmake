@@ -1,0 +1,48 @@
+# The WebView2 SDK's headers (deps/webview2, from scripts/install-deps) as the target webview2_sdk, with
+# what mingw needs besides: the header names "EventToken.h" with the case of the MSVC headers, and its
+# interfaces carry no __declspec(uuid), so __uuidof comes from one __CRT_UUID_DECL per interface, made
+# from the header's own MIDL_INTERFACE lines. SIBRA_WEBVIEW2 tells whether the SDK is there.
+set(SIBRA_WEBVIEW2_DIR ${CMAKE_SOURCE_DIR}/deps/webview2)
+set(SIBRA_WEBVIEW2 OFF CACHE INTERNAL "")
+if(NOT EXISTS ${SIBRA_WEBVIEW2_DIR}/include/WebView2.h OR NOT EXISTS ${SIBRA_WEBVIEW2_DIR}/x64/WebView2Loader.dll)
+  message(WARNING "falta el SDK de WebView2 en deps/webview2 (scripts/install-deps no pudo restaurar el paquete "
+    "NuGet Microsoft.Web.WebView2): sibra.exe se construye sin su vista web")
+  return()
+endif()
+set(SIBRA_WEBVIEW2 ON CACHE INTERNAL "")
+file(READ ${SIBRA_WEBVIEW2_DIR}/VERSION SIBRA_WEBVIEW2_VERSION)
+string(STRIP "${SIBRA_WEBVIEW2_VERSION}" SIBRA_WEBVIEW2_VERSION)
+
+set(generados ${CMAKE_BINARY_DIR}/webview2)
+set(iid ${generados}/webview2_iid.h)
+set(cabecera ${SIBRA_WEBVIEW2_DIR}/include/WebView2.h)
+if(NOT EXISTS ${iid} OR ${cabecera} IS_NEWER_THAN ${iid})
+  file(MAKE_DIRECTORY ${generados})
+  file(WRITE ${generados}/EventToken.h "#pragma once\n#include <eventtoken.h>\n")
+  file(STRINGS ${cabecera} lineas REGEX "MIDL_INTERFACE\\(\"[0-9a-fA-F-]+\"\\)|^    [A-Za-z0-9_]+ : public ")
+  set(texto "#pragma once\n// Generated from WebView2.h by cmake/webview2.cmake.\n#include \"WebView2.h\"\n")
+  set(guid "")
+  foreach(l IN LISTS lineas)
+    if(l MATCHES "MIDL_INTERFACE\\(\"([0-9a-fA-F-]+)\"\\)")
+      string(REPLACE "-" "" g "${CMAKE_MATCH_1}")
+      string(SUBSTRING "${g}" 0 8 p1)
+      string(SUBSTRING "${g}" 8 4 p2)
+      string(SUBSTRING "${g}" 12 4 p3)
+      set(guid "0x${p1}, 0x${p2}, 0x${p3}")
+      foreach(i RANGE 16 30 2)
+        string(SUBSTRING "${g}" ${i} 2 b)
+        string(APPEND guid ", 0x${b}")
+      endforeach()
+    elseif(guid AND l MATCHES "^    ([A-Za-z0-9_]+) : public ")
+      string(APPEND texto "__CRT_UUID_DECL(${CMAKE_MATCH_1}, ${guid})\n")
+      set(guid "")
+    endif()
+  endforeach()
+  file(WRITE ${iid} "${texto}")
+endif()
+
+add_library(webview2_sdk INTERFACE)
+target_include_directories(webview2_sdk SYSTEM INTERFACE ${generados} ${SIBRA_WEBVIEW2_DIR}/include)
+# The SDK's headers carry MSVC pragmas.
+target_compile_options(webview2_sdk INTERFACE -Wno-unknown-pragmas)
+set(SIBRA_WEBVIEW2_DLL ${SIBRA_WEBVIEW2_DIR}/x64/WebView2Loader.dll)
