@@ -291,16 +291,8 @@ private:
     bool atender(UINT m, WPARAM wp, LPARAM lp, LRESULT& resultado) {
         switch (m) {
             case WM_NCCALCSIZE:
+                // The whole window is client area.
                 if (!sin_marco_) return false;
-                // The whole window is client area; a maximised one keeps to the work area, which the
-                // system would otherwise overshoot by the width of the frame it thinks there is.
-                if (wp && IsZoomed(ventana_)) {
-                    auto* p = reinterpret_cast<NCCALCSIZE_PARAMS*>(lp);
-                    MONITORINFO info{};
-                    info.cbSize = sizeof info;
-                    if (GetMonitorInfoW(MonitorFromRect(&p->rgrc[0], MONITOR_DEFAULTTONEAREST), &info))
-                        p->rgrc[0] = info.rcWork;
-                }
                 resultado = 0;
                 return true;
             case WM_NCACTIVATE:
@@ -314,8 +306,20 @@ private:
                                                                     : HTCLIENT;
                 return true;
             case WM_GETMINMAXINFO: {
-                if (ancho_minimo_ <= 0 && alto_minimo_ <= 0) return false;
                 auto* info = reinterpret_cast<MINMAXINFO*>(lp);
+                // Maximised, a frameless window covers the work area exactly: the system would make it
+                // overshoot by the width of a frame that is not drawn, onto the next monitor.
+                MONITORINFO monitor{};
+                monitor.cbSize = sizeof monitor;
+                if (sin_marco_ && GetMonitorInfoW(MonitorFromWindow(ventana_, MONITOR_DEFAULTTONEAREST), &monitor)) {
+                    info->ptMaxPosition = {monitor.rcWork.left - monitor.rcMonitor.left,
+                                           monitor.rcWork.top - monitor.rcMonitor.top};
+                    info->ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+                }
+                if (ancho_minimo_ <= 0 && alto_minimo_ <= 0) {
+                    resultado = 0;
+                    return sin_marco_;
+                }
                 RECT r{0, 0, fisicos(ancho_minimo_, escala()), fisicos(alto_minimo_, escala())};
                 if (!sin_marco_)
                     AdjustWindowRectExForDpi(&r, static_cast<DWORD>(GetWindowLongPtrW(ventana_, GWL_STYLE)), FALSE,
