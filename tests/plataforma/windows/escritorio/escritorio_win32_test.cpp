@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -61,6 +62,66 @@ std::string marco_x11(AnfitrionWeb& anfitrion, std::uint64_t id) {
                                    "; r=$(xwininfo -root | awk '/Window id:/{print $4}'); while :; do "
                                    "p=$(xwininfo -tree -id $w | awk '/Parent window id:/{print $4}'); "
                                    "[ $p = $r ] && break; w=$p; done; printf %s $w");
+}
+
+// The scale this process runs at: 1 unless the test that runs it at another says so.
+double escala_esperada() {
+    const wchar_t* e = _wgetenv(L"SIBRA_ESCALA_ESPERADA");
+    return e && *e ? _wtof(e) : 1.0;
+}
+
+// Wine takes the system's DPI from the user's LogPixels when a process starts: set for the life of the
+// object, so that a process started meanwhile runs at that scale.
+class PuntosPorPulgada {
+public:
+    explicit PuntosPorPulgada(DWORD ppp) {
+        DWORD tamano = sizeof antes_;
+        habia_ = RegGetValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &antes_, &tamano) ==
+                 ERROR_SUCCESS;
+        hecho_ = RegSetKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", REG_DWORD, &ppp, sizeof ppp) == ERROR_SUCCESS;
+    }
+    ~PuntosPorPulgada() {
+        if (habia_) RegSetKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", REG_DWORD, &antes_, sizeof antes_);
+        else RegDeleteKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels");
+    }
+    bool hecho() const { return hecho_; }
+
+private:
+    static constexpr const wchar_t* CLAVE = L"Control Panel\\Desktop";
+    DWORD antes_ = 0;
+    bool habia_ = false;
+    bool hecho_ = false;
+};
+
+// Runs this test program with a filter and an environment variable; its output and exit code.
+std::pair<std::string, DWORD> correr_esta_prueba(const std::wstring& filtro, const std::wstring& variable) {
+    wchar_t programa[MAX_PATH];
+    GetModuleFileNameW(nullptr, programa, MAX_PATH);
+    const std::string salida = nombre_temporal("hija.txt");
+    const std::wstring ruta = ruta_z(salida);
+    SECURITY_ATTRIBUTES heredable{sizeof heredable, nullptr, TRUE};
+    HANDLE archivo = CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &heredable, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    inicio.dwFlags = STARTF_USESTDHANDLES;
+    inicio.hStdOutput = inicio.hStdError = archivo;
+    std::wstring linea = L"\"" + std::wstring(programa) + L"\" --gtest_filter=" + filtro;
+    _wputenv(variable.c_str());
+    PROCESS_INFORMATION p{};
+    const BOOL empezado =
+        CreateProcessW(programa, linea.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio, &p);
+    _wputenv((variable.substr(0, variable.find(L'=') + 1)).c_str());
+    CloseHandle(archivo);
+    DWORD codigo = 999;
+    if (empezado) {
+        if (WaitForSingleObject(p.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(p.hProcess, 998);
+        GetExitCodeProcess(p.hProcess, &codigo);
+        CloseHandle(p.hProcess);
+        CloseHandle(p.hThread);
+    }
+    std::string texto = leer_archivo(ruta);
+    DeleteFileW(ruta.c_str());
+    return {texto, codigo};
 }
 
 // A receiver that counts close requests and loads.
@@ -307,12 +368,15 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     for (marco::Ventana* e : {isla.valor(), rescate.valor()}) {
         auto m = e->monitor();
         ASSERT_TRUE(m);
-        EXPECT_EQ(m->escala, 1.0);
-        const auto p = posicion_emergente(e == isla.valor() ? Emergente::Isla : Emergente::Rescate, *m);
+        EXPECT_EQ(m->escala, escala_esperada());
+        const Emergente cual = e == isla.valor() ? Emergente::Isla : Emergente::Rescate;
+        const auto p = posicion_emergente(cual, *m);
         auto g = e->nativa().geometria();
         ASSERT_TRUE(g);
         EXPECT_EQ(g->x, p.x) << e->etiqueta();
         EXPECT_EQ(g->y, p.y) << e->etiqueta();
+        EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
+        EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
     }
 
     // A click on it does not take the focus either.
@@ -351,6 +415,24 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_NE(pos_destino, std::string::npos) << marco_destino << "\n" << pila;
     EXPECT_LT(pos_emergente, pos_destino);
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
+}
+
+// The same at scale 1.25 (120 DPI), where the pop-ups sit further left and lower, in physical pixels.
+TEST_F(VentanasWin32, UnaEmergenteSeColocaConLaEscalaDelMonitor) {
+    if (escala_esperada() != 1.0) GTEST_SKIP() << "ya corre a otra escala";
+    auto m = app_->crear_ventana(definicion_emergente(Emergente::Isla));
+    ASSERT_TRUE(m.ok());
+    ASSERT_EQ(m.valor()->monitor()->escala, 1.0) << "esta prueba empieza a la escala 1";
+    std::pair<std::string, DWORD> hija;
+    {
+        PuntosPorPulgada ppp(120);
+        ASSERT_TRUE(ppp.hecho());
+        hija = correr_esta_prueba(L"VentanasWin32.UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima",
+                                  L"SIBRA_ESCALA_ESPERADA=1.25");
+    }
+    EXPECT_EQ(hija.second, 0u) << hija.first;
+    EXPECT_NE(hija.first.find("[  PASSED  ] 1 test"), std::string::npos) << hija.first;
+    EXPECT_EQ(hija.first.find("SKIPPED"), std::string::npos) << hija.first;
 }
 
 }  // namespace
