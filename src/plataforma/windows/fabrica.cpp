@@ -2,6 +2,7 @@
 
 #include "plataforma/windows/audio_wasapi.hpp"
 #include "plataforma/windows/campo_enfocado_msaa.hpp"
+#include "plataforma/windows/campo_enfocado_uia.hpp"
 #include "plataforma/windows/entrada_sendinput.hpp"
 #include "plataforma/windows/portapapeles_win32.hpp"
 #include "plataforma/windows/primer_plano_win32.hpp"
@@ -28,7 +29,11 @@ Resultado<std::unique_ptr<Plataforma>> crear_plataforma() {
     if (!portapapeles) return fallo(portapapeles.error());
     auto entrada = crear_entrada_sendinput();
     if (!entrada) return fallo(entrada.error());
-    auto campo = crear_campo_enfocado_msaa();
+    auto msaa = crear_campo_enfocado_msaa();
+    if (!msaa) return fallo(msaa.error());
+    OpcionesCampoUia uia;
+    uia.respaldo = std::move(*msaa);
+    auto campo = crear_campo_enfocado_uia(std::move(uia));
     if (!campo) return fallo(campo.error());
     p->teclado = crear_fuente_teclado_hook();
     p->microfono = crear_microfono_wasapi();

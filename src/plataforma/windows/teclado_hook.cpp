@@ -36,14 +36,15 @@ public:
     Hecho ejecutar(OyenteTeclado& oyente) override {
         FuenteTecladoHook* libre = nullptr;
         if (!fuente_activa.compare_exchange_strong(libre, this))
-            return fallo("Windows no dejó instalar el hook de teclado: ya hay otro en marcha");
+            return fallo("ya hay otro en marcha en este proceso");
         oyente_ = &oyente;
         retenida_ = false;
         HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &FuenteTecladoHook::proc, nullptr, 0);
         if (!hook) {
             const DWORD error = GetLastError();
             fuente_activa.store(nullptr);
-            return fallo("Windows no dejó instalar el hook de teclado: " + detalle::texto_error_windows(error));
+            // The caller says what failed; this is the system's reason.
+            return fallo(detalle::texto_error_windows(error));
         }
         using Reloj = std::chrono::steady_clock;
         auto proxima_revision = Reloj::now();

@@ -1,5 +1,6 @@
 // The whole program under wine, where no WebView2 runtime exists: the start fails on the error path,
-// with its message and exit code, instead of crashing; a second launch only hands its request over.
+// with its message and exit code, instead of crashing; a second launch only hands its request over. A
+// test build started with the views that load nothing runs whole and leaves when its tray says so.
 #include "apoyo_windows.hpp"
 
 #include "plataforma/instancia.hpp"
@@ -7,6 +8,18 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Sets an environment variable of this process (and so of its children) for the object's life.
+class Variable {
+public:
+    Variable(const wchar_t* nombre, const wchar_t* valor) : nombre_(nombre) { _wputenv_s(nombre, valor); }
+    ~Variable() { _wputenv_s(nombre_, L""); }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+
+private:
+    const wchar_t* nombre_;
+};
 
 TEST(SibraExe, SinVentanaWebTerminaConSuMensajeYSinRomperse) {
     CarpetaJose perfil;
@@ -23,6 +36,35 @@ TEST(SibraExe, SinVentanaWebTerminaConSuMensajeYSinRomperse) {
     auto reclamo = reclamar_instancia("mostrar");
     ASSERT_TRUE(reclamo.ok()) << reclamo.error();
     EXPECT_TRUE(reclamo->primaria);
+}
+
+TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
+    if (!SIBRA_PRUEBAS_PROGRAMA) GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
+    if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "sin pantalla X";
+    CarpetaJose perfil;
+    const fs::path appdata = perfil.raiz() / "AppData" / "Roaming";
+    Variable carpeta(L"APPDATA", appdata.c_str());
+    Variable vista(L"SIBRA_VISTA_PRUEBA", L"1");
+    Variable control(L"SIBRA_CONTROL_PRUEBAS", L"1");
+    // Nothing of the run goes out to the network: no one listens on port 9.
+    Variable servicio(L"SIBRA_URL_SERVICIO", L"http://127.0.0.1:9");
+    Variable sitio(L"SIBRA_SITIO_WEB", L"http://127.0.0.1:9/");
+    const fs::path salida = perfil.raiz() / "salida.txt";
+    Hijo sibra(SIBRA_EJECUTABLE, entre_comillas(SIBRA_EJECUTABLE), salida);
+    ASSERT_TRUE(sibra.empezado());
+    const fs::path bitacora = appdata / "app.telmora.escritorio" / "bitacora.log";
+    EXPECT_TRUE(esperar_hasta([&] { return leer_todo(bitacora).find("[arranque] Sibra 1.0.5") != std::string::npos; },
+                              60000))
+        << leer_todo(bitacora) << leer_todo(salida);
+    EXPECT_FALSE(sibra.esperar(0)) << "terminó: " << leer_todo(salida);
+    // A second launch is answered by the running one, and the tray's "Salir" ends it cleanly.
+    auto mostrar = pedir_a_instancia("mostrar");
+    ASSERT_TRUE(mostrar.ok()) << mostrar.error();
+    EXPECT_EQ(*mostrar, "ok");
+    auto salir = pedir_a_instancia("menu salir");
+    ASSERT_TRUE(salir.ok()) << salir.error();
+    EXPECT_EQ(sibra.esperar(30000), 0u) << leer_todo(salida);
+    EXPECT_EQ(leer_todo(salida).find("no se pudo arrancar"), std::string::npos) << leer_todo(salida);
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #pragma once
 
-// A small Win32 target for the desktop tests: a top-level window of this process with an edit box, a
-// multi-line edit, a read-only edit and a password edit, pumped by a thread of its own, which counts
-// the D key messages it receives.
+// The Win32 targets of the desktop tests: a top-level window with an edit box, a multi-line edit, a
+// read-only edit and a password edit, either of this process (pumped by a thread of its own, counting
+// the D key messages it receives) or of a program of its own (ventana_texto_win32), as the user's is.
 
 #include <windows.h>
 
@@ -12,10 +12,29 @@
 #include <string>
 #include <thread>
 
-class VentanaPrueba {
+class Destino {
 public:
     enum Control { Edicion, Multilinea, SoloLectura, Contrasena, CONTROLES };
+    virtual ~Destino() = default;
+    virtual HWND ventana() const = 0;
+    virtual HWND control(Control c) const = 0;
+    // Brings the window to the front with the control focused.
+    virtual void enfocar(Control c) = 0;
+    virtual std::wstring texto(Control c) const = 0;
+    void poner_texto(Control c, const std::wstring& t) {
+        SendMessageW(control(c), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
+    }
+    DWORD pid() const {
+        DWORD p = 0;
+        GetWindowThreadProcessId(ventana(), &p);
+        return p;
+    }
+    virtual const char* programa() const = 0;  // the image's file name
+    virtual const char* titulo() const = 0;
+};
 
+class VentanaPrueba final : public Destino {
+public:
     VentanaPrueba() {
         hilo_ = std::thread([this] { correr(); });
         while (!lista_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -25,22 +44,19 @@ public:
         hilo_.join();
     }
 
-    HWND ventana() const { return ventana_; }
-    HWND control(Control c) const { return controles_[c]; }
+    HWND ventana() const override { return ventana_; }
+    HWND control(Control c) const override { return controles_[c]; }
     int teclas_d() const { return teclas_d_.load(); }
+    const char* programa() const override { return "pruebas_escritorio_windows.exe"; }
+    const char* titulo() const override { return "Destino de prueba ñ ✓"; }
 
     // Gives the control the focus, from the window's own thread.
-    void enfocar(Control c) {
-        SendMessageW(ventana_, WM_APP, static_cast<WPARAM>(c), 0);
-    }
+    void enfocar(Control c) override { SendMessageW(ventana_, WM_APP, static_cast<WPARAM>(c), 0); }
 
-    std::wstring texto(Control c) const {
+    std::wstring texto(Control c) const override {
         wchar_t buf[8192] = L"";
         SendMessageW(controles_[c], WM_GETTEXT, 8192, reinterpret_cast<LPARAM>(buf));
         return buf;
-    }
-    void poner_texto(Control c, const std::wstring& t) {
-        SendMessageW(controles_[c], WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t.c_str()));
     }
 
 private:
@@ -151,3 +167,67 @@ inline std::string leer_archivo(const std::wstring& ruta) {
 inline std::string nombre_temporal(const char* base) {
     return "/tmp/sibra-prueba-" + std::to_string(GetCurrentProcessId()) + "-" + base;
 }
+
+// The target as a program of its own (tests/apoyo/ventana_texto_win32.cpp), read back from the files
+// it writes after every change.
+class VentanaOtroProceso final : public Destino {
+public:
+    VentanaOtroProceso() {
+        wchar_t temporal[MAX_PATH] = L"";
+        GetTempPathW(MAX_PATH, temporal);
+        static std::atomic<int> cuenta{0};
+        carpeta_ = std::wstring(temporal) + L"sibra-destino-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(++cuenta);
+        CreateDirectoryW(carpeta_.c_str(), nullptr);
+        std::wstring programa = ruta_z(SIBRA_VENTANA_TEXTO_WIN32);
+        std::wstring linea = L"\"" + programa + L"\" \"--salida=" + carpeta_ + L"\" \"--titulo=" + TITULO + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(programa.c_str(), linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return;
+        CloseHandle(pi.hThread);
+        proceso_ = pi.hProcess;
+        esperar_hasta([&] { return tamano_archivo(carpeta_ + L"\\listo.txt") > 0; }, 15000);
+        const std::string listo = leer_archivo(carpeta_ + L"\\listo.txt");
+        if (!listo.empty()) ventana_ = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(std::stoull(listo)));
+    }
+    ~VentanaOtroProceso() override {
+        if (proceso_) {
+            if (ventana_) PostMessageW(ventana_, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(proceso_, 5000) != WAIT_OBJECT_0) TerminateProcess(proceso_, 99);
+            CloseHandle(proceso_);
+        }
+        for (const wchar_t* nombre : {L"entrada", L"vista", L"solo-lectura", L"contrasena", L"listo"})
+            DeleteFileW((carpeta_ + L"\\" + nombre + L".txt").c_str());
+        RemoveDirectoryW(carpeta_.c_str());
+    }
+    VentanaOtroProceso(const VentanaOtroProceso&) = delete;
+    VentanaOtroProceso& operator=(const VentanaOtroProceso&) = delete;
+
+    bool lista() const { return ventana_ != nullptr; }
+    HWND ventana() const override { return ventana_; }
+    HWND control(Control c) const override { return GetDlgItem(ventana_, 100 + c); }
+    const char* programa() const override { return "ventana_texto_win32.exe"; }
+    const char* titulo() const override { return "Ventana de otro proceso ñ ✓"; }
+    void enfocar(Control c) override {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(ventana_, WM_APP, static_cast<WPARAM>(c), 0, SMTO_ABORTIFHUNG, 5000, &r);
+    }
+    // What the program wrote of the control, as UTF-16.
+    std::wstring texto(Control c) const override {
+        static const wchar_t* const nombres[] = {L"entrada", L"vista", L"solo-lectura", L"contrasena"};
+        const std::string s = leer_archivo(carpeta_ + L"\\" + nombres[c] + L".txt");
+        if (s.empty()) return {};
+        const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+        std::wstring w(static_cast<std::size_t>(n), L'\0');
+        MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), w.data(), n);
+        return w;
+    }
+
+private:
+    static constexpr const wchar_t* TITULO = L"Ventana de otro proceso ñ ✓";
+    std::wstring carpeta_;
+    HANDLE proceso_ = nullptr;
+    HWND ventana_ = nullptr;
+};

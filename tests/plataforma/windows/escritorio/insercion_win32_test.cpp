@@ -40,22 +40,22 @@ TEST(PortapapelesWin32, DevuelveElTextoUnicodeTalCual) {
     EXPECT_FALSE((*p)->leer());
 }
 
-TEST(InsercionWin32, PegaElTextoEnteroYDevuelveElPortapapelesAnterior) {
-    SALTAR_SIN_ESCRITORIO();
-    VentanaPrueba ventana;
+// A paste into a window of this process and into one of another, as the user's program is.
+void pegar_en(Destino& ventana) {
     auto portapapeles = crear_portapapeles_win32();
     auto entrada = crear_entrada_sendinput();
     ASSERT_TRUE(portapapeles && entrada);
     const std::string dictado = texto_largo();
     struct Caso {
-        VentanaPrueba::Control control;
+        Destino::Control control;
         bool entra;
     };
-    for (const Caso caso : {Caso{VentanaPrueba::Edicion, true}, Caso{VentanaPrueba::Multilinea, true},
-                            Caso{VentanaPrueba::SoloLectura, false}}) {
+    for (const Caso caso : {Caso{Destino::Edicion, true}, Caso{Destino::Multilinea, true},
+                            Caso{Destino::SoloLectura, false}}) {
         SCOPED_TRACE(caso.control);
         ASSERT_TRUE((*portapapeles)->escribir("lo que el usuario tenía"));
         ventana.enfocar(caso.control);
+        ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana.ventana(); }));
         auto anterior = (*portapapeles)->leer();
         ASSERT_TRUE(anterior);
         ASSERT_TRUE((*portapapeles)->escribir(dictado));
@@ -72,17 +72,35 @@ TEST(InsercionWin32, PegaElTextoEnteroYDevuelveElPortapapelesAnterior) {
     }
 }
 
+TEST(InsercionWin32, PegaElTextoEnteroYDevuelveElPortapapelesAnterior) {
+    SALTAR_SIN_ESCRITORIO();
+    {
+        VentanaPrueba propia;
+        pegar_en(propia);
+    }
+    VentanaOtroProceso otra;
+    ASSERT_TRUE(otra.lista());
+    pegar_en(otra);
+}
+
 TEST(PrimerPlanoWin32, LeeLaVentanaSuTituloYSuPrograma) {
     SALTAR_SIN_ESCRITORIO();
-    VentanaPrueba ventana;
     auto primer_plano = crear_primer_plano_win32();
-    ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana.ventana(); }));
-    const DatosPrimerPlano d = primer_plano->leer();
-    EXPECT_EQ(d.ventana, reinterpret_cast<std::uintptr_t>(ventana.ventana()));
-    EXPECT_EQ(d.titulo, "Destino de prueba ñ ✓");
-    EXPECT_EQ(d.pid, static_cast<long>(GetCurrentProcessId()));
-    EXPECT_TRUE(d.ruta.ends_with("\\pruebas_escritorio_windows.exe")) << d.ruta;
-    EXPECT_EQ(d.ruta[1], ':') << d.ruta;
+    VentanaPrueba propia;
+    VentanaOtroProceso otra;
+    ASSERT_TRUE(otra.lista());
+    for (Destino* ventana : {static_cast<Destino*>(&propia), static_cast<Destino*>(&otra)}) {
+        SCOPED_TRACE(ventana->programa());
+        ventana->enfocar(Destino::Edicion);
+        ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana->ventana(); }));
+        const DatosPrimerPlano d = primer_plano->leer();
+        EXPECT_EQ(d.ventana, reinterpret_cast<std::uintptr_t>(ventana->ventana()));
+        EXPECT_EQ(d.titulo, ventana->titulo());
+        EXPECT_EQ(d.pid, static_cast<long>(ventana->pid()));
+        EXPECT_TRUE(d.ruta.ends_with(std::string("\\") + ventana->programa())) << d.ruta;
+        EXPECT_EQ(d.ruta[1], ':') << d.ruta;
+    }
+    EXPECT_NE(propia.pid(), otra.pid());
 }
 
 }  // namespace

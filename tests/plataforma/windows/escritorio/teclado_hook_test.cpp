@@ -1,9 +1,12 @@
 #include "plataforma/windows/teclado_hook.hpp"
 
+#include "datos/bitacora.hpp"
 #include "escritorio_prueba.hpp"
+#include "motor/hook.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -130,6 +133,48 @@ TEST(TecladoHook, RevisaMientrasElOyenteLoPideYParaAlDetener) {
     EXPECT_TRUE(esperar_hasta([&] { return !fuente->esta_abajo(Tecla::CtrlIzquierdo); }));
     fuente->detener();
     hilo.join();
+}
+
+// Windows refuses the hook (here: another source of this process holds it): the key thread ends at
+// once with its line in the log, the engine's channel stays open, and the hook that runs goes on.
+TEST(TecladoHook, RechazadoElHiloAcabaConSuLineaYElCanalSigueAbierto) {
+    SALTAR_SIN_ESCRITORIO();
+    wchar_t temporal[MAX_PATH] = L"";
+    GetTempPathW(MAX_PATH, temporal);
+    const std::wstring carpeta = std::wstring(temporal) + L"sibra-hook-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(carpeta.c_str(), nullptr);
+    const wchar_t* antes_appdata = _wgetenv(L"APPDATA");
+    const std::wstring appdata = antes_appdata ? antes_appdata : L"";
+    _wputenv_s(L"APPDATA", carpeta.c_str());
+
+    auto primera = crear_fuente_teclado_hook();
+    OyentePrueba oyente(*primera);
+    std::thread hilo([&] { (void)primera->ejecutar(oyente); });
+    ASSERT_TRUE(hook_en_marcha(oyente));
+
+    auto segunda = crear_fuente_teclado_hook();
+    Canal<EventoAtajo> canal = crear_canal<EventoAtajo>();
+    hilo_teclado(*segunda, canal.emisor);  // returns at once
+    EXPECT_FALSE(canal.receptor.sin_emisores());
+    auto ruta = ruta_bitacora();
+    ASSERT_TRUE(ruta);
+    const std::string log = leer_archivo(ruta->wstring());
+    const std::string linea = "[atajo] Windows no dejó instalar el hook de teclado: ya hay otro en marcha";
+    EXPECT_NE(log.find(linea), std::string::npos) << log;
+    // The reason is said once, after the program's own words.
+    EXPECT_EQ(log.find("hook de teclado: Windows"), std::string::npos) << log;
+
+    const std::size_t vistas = oyente.vistas().size();
+    INPUT esc[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+    SendInput(2, esc, sizeof(INPUT));
+    EXPECT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= vistas + 2; }));
+    primera->detener();
+    hilo.join();
+
+    _wputenv_s(L"APPDATA", appdata.c_str());
+    DeleteFileW(ruta->wstring().c_str());
+    RemoveDirectoryW(ruta->parent_path().wstring().c_str());
+    RemoveDirectoryW(carpeta.c_str());
 }
 
 }  // namespace
