@@ -272,11 +272,11 @@ TEST(VentanaIsla, UnEstadoMasEstrechoNoDejaRastroDelAnterior) {
     auto isla = crear_ventana_isla(app);
     ASSERT_TRUE(isla);
     marco::Ventana* v = isla.valor();
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return v->pagina_lista() && leidos; }, 30000));
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return v->pagina_lista() && leidos; }, 30000));
     v->mostrar();
-    const Window id = static_cast<Window>(v->nativa().identificador());
+    const Window id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
     const auto d = definicion_emergente(Emergente::Isla);
-    ASSERT_TRUE(anfitrion->iterar_hasta([&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
+    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
     // Columns where anything at all is painted.
     auto ancho_pintado = [&](const std::string& nombre) {
         auto p = x.pixeles(id, d.ancho, d.alto);
@@ -292,7 +292,7 @@ TEST(VentanaIsla, UnEstadoMasEstrechoNoDejaRastroDelAnterior) {
     };
     auto pasar_a = [&](const char* estado, const char* modo) {
         app.emitir("sibra://estado", {{"estado", estado}, {"modo", modo}});
-        anfitrion->iterar_hasta([] { return false; }, 1200);
+        pruebas::iterar_hasta(*anfitrion, [] { return false; }, 1200);
     };
     app.emitir("sibra://ajustes", {{"tamano", "grande"}, {"opacidad", 100}});
     pasar_a("reposo", "");
