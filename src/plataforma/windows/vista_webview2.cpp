@@ -223,7 +223,8 @@ private:
             &fichas_[4]);
         vista_->add_NavigationCompleted(
             manejador<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
-                si_vive([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+                si_vive([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+                    if (!navegacion_terminada(args)) return S_OK;
                     receptor_.al_cargar(CargaPagina::Terminada);
                     entregas_.lista([this](const std::string& m) { return publicar(m); });
                     return S_OK;

@@ -42,6 +42,10 @@ bool decidir_navegacion(ICoreWebView2NavigationStartingEventArgs* args, Receptor
 // the browser).
 HRESULT decidir_ventana_nueva(ICoreWebView2NewWindowRequestedEventArgs* args, ReceptorVentana& receptor);
 
+// NavigationCompleted: false for a navigation that was cancelled (one we refused), which leaves the
+// page where it was.
+bool navegacion_terminada(ICoreWebView2NavigationCompletedEventArgs* args);
+
 // ProcessFailed: a page process that died or hangs reloads the page; a browser process that died takes
 // the view (and the environment) with it, so the view is made again.
 enum class Recuperacion { Nada, Recargar, Recrear };

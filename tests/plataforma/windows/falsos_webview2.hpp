@@ -328,6 +328,19 @@ private:
     COREWEBVIEW2_PROCESS_FAILED_KIND tipo_;
 };
 
+class ArgsCargaFalsos final : public ObjetoCom<ICoreWebView2NavigationCompletedEventArgs> {
+public:
+    explicit ArgsCargaFalsos(COREWEBVIEW2_WEB_ERROR_STATUS estado) : estado_(estado) {}
+    HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* b) override {
+        return *b = estado_ == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* e) override { return *e = estado_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = 2, S_OK; }
+
+private:
+    COREWEBVIEW2_WEB_ERROR_STATUS estado_;
+};
+
 // Keeps what the view told it; lets through our own pages only, as the framework's receptor does.
 class ReceptorGrabado final : public ReceptorVentana {
 public:

@@ -332,6 +332,13 @@ TEST(VistaWebview2Vista, SeConfiguraCargaNuestraPaginaTrasElTransporteYEntregaEn
     auto fuera = nuevo<ArgsNavegacionFalsos>("https://otro.example/");
     v.al_navegar->Invoke(&v, fuera.Get());
     EXPECT_TRUE(fuera->cancelada());
+    // The refused navigation ends as cancelled: the page stays, and no load is reported.
+    auto cancelada = nuevo<ArgsCargaFalsos>(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    v.al_cargar->Invoke(&v, cancelada.Get());
+    EXPECT_EQ(receptor.cargas.size(), 2u);
+    auto fallida = nuevo<ArgsCargaFalsos>(COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+    v.al_cargar->Invoke(&v, fallida.Get());
+    EXPECT_EQ(receptor.cargas.size(), 3u) << "una carga fallida también termina";
     EXPECT_EQ((*vista)->direccion(), std::string(ORIGEN) + "/isla.html");
 
     RECT area{0, 0, 200, 100};
