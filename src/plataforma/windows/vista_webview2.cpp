@@ -26,7 +26,7 @@ class Entorno : public std::enable_shared_from_this<Entorno> {
 public:
     using Listo = std::function<void(HRESULT, ICoreWebView2Environment*)>;
 
-    Entorno(CargadorWebview2 cargador, fs::path datos) : cargador_(cargador), datos_(std::move(datos)) {}
+    explicit Entorno(CrearEntorno crear) : crear_(std::move(crear)) {}
 
     void pedir(Listo listo) {
         if (entorno_) {
@@ -41,7 +41,7 @@ public:
             yo->terminar(hr, e);
             return S_OK;
         });
-        const HRESULT hr = cargador_.crear_entorno(nullptr, datos_.c_str(), nullptr, al_crear.Get());
+        const HRESULT hr = crear_(al_crear.Get());
         if (FAILED(hr)) terminar(hr, nullptr);
     }
 
@@ -60,8 +60,7 @@ private:
         for (auto& f : esperando) f(SUCCEEDED(hr) && e ? S_OK : (FAILED(hr) ? hr : E_FAIL), entorno_.Get());
     }
 
-    CargadorWebview2 cargador_;
-    fs::path datos_;
+    CrearEntorno crear_;
     ComPtr<ICoreWebView2Environment> entorno_;
     bool creando_ = false;
     std::vector<Listo> esperando_;
@@ -224,7 +223,8 @@ private:
             &fichas_[4]);
         vista_->add_NavigationCompleted(
             manejador<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
-                si_vive([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*) -> HRESULT {
+                si_vive([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
+                    if (!navegacion_terminada(args)) return S_OK;
                     receptor_.al_cargar(CargaPagina::Terminada);
                     entregas_.lista([this](const std::string& m) { return publicar(m); });
                     return S_OK;
@@ -311,6 +311,10 @@ private:
 
 }  // namespace
 
+std::unique_ptr<FabricaVistas> fabrica_con_entorno(CrearEntorno crear_entorno) {
+    return std::make_unique<FabricaWebview2>(std::make_shared<Entorno>(std::move(crear_entorno)));
+}
+
 }  // namespace webview2
 
 Resultado<std::unique_ptr<FabricaVistas>> crear_fabrica_webview2(const fs::path& ruta_cargador) {
@@ -328,8 +332,11 @@ Resultado<std::unique_ptr<FabricaVistas>> crear_fabrica_webview2(const fs::path&
     std::error_code ec;
     fs::create_directories(datos, ec);
     if (ec) return fallo("no se pudo crear la carpeta de WebView2: " + a_utf8(datos.wstring()));
-    auto entorno = std::make_shared<webview2::Entorno>(*cargador, datos);
-    return std::unique_ptr<FabricaVistas>(std::make_unique<webview2::FabricaWebview2>(std::move(entorno)));
+    const CargadorWebview2 c = *cargador;
+    return webview2::fabrica_con_entorno(
+        [c, datos](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* al_crear) {
+            return c.crear_entorno(nullptr, datos.c_str(), nullptr, al_crear);
+        });
 }
 
 Resultado<std::unique_ptr<FabricaVistas>> crear_fabrica_webview2() {

@@ -113,6 +113,11 @@ HRESULT decidir_ventana_nueva(ICoreWebView2NewWindowRequestedEventArgs* args, Re
     return S_OK;
 }
 
+bool navegacion_terminada(ICoreWebView2NavigationCompletedEventArgs* args) {
+    COREWEBVIEW2_WEB_ERROR_STATUS estado{};
+    return !args || FAILED(args->get_WebErrorStatus(&estado)) || estado != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+}
+
 Recuperacion recuperacion_de(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
     if (!args || FAILED(args->get_ProcessFailedKind(&tipo))) return Recuperacion::Nada;

@@ -4,6 +4,7 @@
 // with objects of their own implementing the SDK's interfaces.
 
 #include "plataforma/escritorio.hpp"
+#include "plataforma/windows/vista_web.hpp"
 #include "plataforma/windows/vista_webview2_com.hpp"
 
 #include <cstdint>
@@ -41,6 +42,10 @@ bool decidir_navegacion(ICoreWebView2NavigationStartingEventArgs* args, Receptor
 // the browser).
 HRESULT decidir_ventana_nueva(ICoreWebView2NewWindowRequestedEventArgs* args, ReceptorVentana& receptor);
 
+// NavigationCompleted: false for a navigation that was cancelled (one we refused), which leaves the
+// page where it was.
+bool navegacion_terminada(ICoreWebView2NavigationCompletedEventArgs* args);
+
 // ProcessFailed: a page process that died or hangs reloads the page; a browser process that died takes
 // the view (and the environment) with it, so the view is made again.
 enum class Recuperacion { Nada, Recargar, Recrear };
@@ -50,6 +55,11 @@ Recuperacion recuperacion_de(ICoreWebView2ProcessFailedEventArgs* args);
 // page's message and returns the promise of its reply; the host's other web messages go to
 // `window.__sibra.recibir(m)`, kept in order until the page's script has defined it.
 extern const wchar_t* const GUION_TRANSPORTE;
+
+// The views over the environment that `crear_entorno` starts making (the loader's call, or a test's):
+// it calls back the handler it is given, once. UI thread only.
+using CrearEntorno = std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)>;
+std::unique_ptr<FabricaVistas> fabrica_con_entorno(CrearEntorno crear_entorno);
 
 // Messages to the page while the view is not ready (not made yet, or reloading after a crash) wait, in
 // order, and leave when it is.

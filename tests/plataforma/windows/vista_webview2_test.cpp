@@ -1,12 +1,10 @@
 // The WebView2 view's handlers, driven with objects of our own that implement the SDK's interfaces
 // (wine has no runtime), and the factory's start-up failure with the real loader and without one.
-#include "comun/json.hpp"
+#include "falsos_webview2.hpp"
 #include "marco/configuracion.hpp"
 #include "marco/recursos.hpp"
-#include "plataforma/windows/base/texto_windows.hpp"
 #include "plataforma/windows/cargador_webview2.hpp"
 #include "plataforma/windows/vista_webview2.hpp"
-#include "plataforma/windows/vista_webview2_manejadores.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,186 +14,8 @@
 namespace {
 
 using namespace webview2;
+using namespace falsos_webview2;
 namespace fs = std::filesystem;
-
-template <class T, class... A>
-ComPtr<T> nuevo(A&&... a) {
-    ComPtr<T> p;
-    p.Attach(new T(std::forward<A>(a)...));
-    return p;
-}
-
-HRESULT dar(const std::string& texto, LPWSTR* salida) { return copiar_texto(a_utf16(texto), salida); }
-
-class PeticionFalsa final : public ObjetoCom<ICoreWebView2WebResourceRequest> {
-public:
-    explicit PeticionFalsa(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return dar(uri_, uri); }
-    HRESULT STDMETHODCALLTYPE put_Uri(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* m) override { return dar("GET", m); }
-    HRESULT STDMETHODCALLTYPE put_Method(LPCWSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Content(IStream** c) override { return *c = nullptr, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpRequestHeaders**) override { return E_NOTIMPL; }
-
-private:
-    std::string uri_;
-};
-
-// What CreateWebResourceResponse was given.
-class RespuestaFalsa final : public ObjetoCom<ICoreWebView2WebResourceResponse> {
-public:
-    RespuestaFalsa(IStream* contenido, int estado, std::wstring razon, std::wstring cabeceras)
-        : contenido_(contenido), estado_(estado), razon_(std::move(razon)), cabeceras_(std::move(cabeceras)) {}
-    HRESULT STDMETHODCALLTYPE get_Content(IStream** c) override { return contenido_.CopyTo(c); }
-    HRESULT STDMETHODCALLTYPE put_Content(IStream*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Headers(ICoreWebView2HttpResponseHeaders**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_StatusCode(int* e) override { return *e = estado_, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_StatusCode(int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* r) override { return copiar_texto(razon_, r); }
-    HRESULT STDMETHODCALLTYPE put_ReasonPhrase(LPCWSTR) override { return E_NOTIMPL; }
-
-    std::string bytes() const {
-        std::string todo;
-        if (!contenido_) return todo;
-        contenido_->Seek(LARGE_INTEGER{}, STREAM_SEEK_SET, nullptr);
-        char trozo[4096];
-        ULONG leidos = 0;
-        while (SUCCEEDED(contenido_->Read(trozo, sizeof trozo, &leidos)) && leidos > 0) todo.append(trozo, leidos);
-        return todo;
-    }
-    int estado() const { return estado_; }
-    std::string cabeceras() const { return a_utf8(cabeceras_); }
-
-private:
-    ComPtr<IStream> contenido_;
-    int estado_;
-    std::wstring razon_, cabeceras_;
-};
-
-class EntornoFalso final : public ObjetoCom<ICoreWebView2Environment> {
-public:
-    HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(HWND, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* contenido, int estado, LPCWSTR razon, LPCWSTR cabeceras,
-                                                        ICoreWebView2WebResourceResponse** respuesta) override {
-        *respuesta = new RespuestaFalsa(contenido, estado, razon ? razon : L"", cabeceras ? cabeceras : L"");
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* v) override { return dar("0.0.0.0", v); }
-    HRESULT STDMETHODCALLTYPE add_NewBrowserVersionAvailable(ICoreWebView2NewBrowserVersionAvailableEventHandler*,
-                                                             EventRegistrationToken*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE remove_NewBrowserVersionAvailable(EventRegistrationToken) override { return E_NOTIMPL; }
-};
-
-class ArgsRecursoFalsos final : public ObjetoCom<ICoreWebView2WebResourceRequestedEventArgs> {
-public:
-    explicit ArgsRecursoFalsos(const std::string& uri) : peticion_(nuevo<PeticionFalsa>(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** p) override { return peticion_.CopyTo(p); }
-    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** r) override { return respuesta_.CopyTo(r); }
-    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
-        respuesta_ = r;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_ResourceContext(COREWEBVIEW2_WEB_RESOURCE_CONTEXT* c) override {
-        return *c = COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT, S_OK;
-    }
-    const RespuestaFalsa* respuesta() const { return static_cast<RespuestaFalsa*>(respuesta_.Get()); }
-
-private:
-    ComPtr<ICoreWebView2WebResourceRequest> peticion_;
-    ComPtr<ICoreWebView2WebResourceResponse> respuesta_;
-};
-
-class ArgsMensajeFalsos final : public ObjetoCom<ICoreWebView2WebMessageReceivedEventArgs> {
-public:
-    // `texto` absent: the page posted something that is not a string.
-    ArgsMensajeFalsos(std::string fuente, std::optional<std::string> texto)
-        : fuente_(std::move(fuente)), texto_(std::move(texto)) {}
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* f) override { return dar(fuente_, f); }
-    HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* j) override {
-        return dar(texto_ ? volcar_json(json(*texto_)) : "{}", j);
-    }
-    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* t) override {
-        if (!texto_) return *t = nullptr, E_INVALIDARG;
-        return dar(*texto_, t);
-    }
-
-private:
-    std::string fuente_;
-    std::optional<std::string> texto_;
-};
-
-class ArgsNavegacionFalsos final : public ObjetoCom<ICoreWebView2NavigationStartingEventArgs> {
-public:
-    explicit ArgsNavegacionFalsos(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* u) override { return dar(uri_, u); }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* b) override { return *b = TRUE, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* b) override { return *b = FALSE, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_RequestHeaders(ICoreWebView2HttpRequestHeaders**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* c) override { return *c = cancelada_, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Cancel(BOOL c) override { return cancelada_ = c, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = 1, S_OK; }
-    bool cancelada() const { return cancelada_; }
-
-private:
-    std::string uri_;
-    BOOL cancelada_ = FALSE;
-};
-
-class ArgsVentanaNuevaFalsos final : public ObjetoCom<ICoreWebView2NewWindowRequestedEventArgs> {
-public:
-    explicit ArgsVentanaNuevaFalsos(std::string uri) : uri_(std::move(uri)) {}
-    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* u) override { return dar(uri_, u); }
-    HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2*) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** v) override { return *v = nullptr, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_Handled(BOOL h) override { return atendida_ = h, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_Handled(BOOL* h) override { return *h = atendida_, S_OK; }
-    HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* b) override { return *b = TRUE, S_OK; }
-    HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures**) override { return E_NOTIMPL; }
-    bool atendida() const { return atendida_; }
-
-private:
-    std::string uri_;
-    BOOL atendida_ = FALSE;
-};
-
-class ArgsFalloFalsos final : public ObjetoCom<ICoreWebView2ProcessFailedEventArgs> {
-public:
-    explicit ArgsFalloFalsos(COREWEBVIEW2_PROCESS_FAILED_KIND tipo) : tipo_(tipo) {}
-    HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* t) override {
-        return *t = tipo_, S_OK;
-    }
-
-private:
-    COREWEBVIEW2_PROCESS_FAILED_KIND tipo_;
-};
-
-// Keeps what the view told it; lets through our own pages only, as the framework's receptor does.
-class ReceptorGrabado final : public ReceptorVentana {
-public:
-    struct Mensaje {
-        std::string origen, texto;
-        std::unique_ptr<RespuestaPagina> respuesta;
-    };
-    std::vector<Mensaje> mensajes;
-    std::vector<std::pair<std::string, bool>> navegaciones;
-
-    void al_mensaje(const std::string& origen, const std::string& texto, std::unique_ptr<RespuestaPagina> r) override {
-        mensajes.push_back({origen, texto, std::move(r)});
-    }
-    void al_cargar(CargaPagina) override {}
-    bool al_navegar(const std::string& direccion, bool ventana_nueva) override {
-        navegaciones.emplace_back(direccion, ventana_nueva);
-        return !ventana_nueva && ruta_propia(direccion).has_value();
-    }
-    void al_pedir_cierre() override {}
-};
 
 const std::string PAGINA = std::string(ORIGEN) + "/index.html";
 
@@ -418,6 +238,159 @@ TEST(VistaWebview2Fabrica, SinCargadorOSinRuntimeFallaConElTextoQueMuestraElArra
     EXPECT_NE(sin_runtime.error().find("el runtime de WebView2 no está disponible"), std::string::npos)
         << sin_runtime.error();
     EXPECT_FALSE(version_runtime_webview2(*cargador));
+}
+
+// A window for the views to fill; never shown.
+class VentanaPrueba {
+public:
+    VentanaPrueba() {
+        hwnd_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+    }
+    ~VentanaPrueba() { DestroyWindow(hwnd_); }
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    HWND hwnd_;
+};
+
+// The views of one factory over a fake environment, made when the first view asks for it.
+struct Fabrica {
+    ComPtr<EntornoFalso> entorno = nuevo<EntornoFalso>();
+    int entornos_pedidos = 0;
+    std::unique_ptr<FabricaVistas> vistas = fabrica_con_entorno(
+        [this](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* hecho) {
+            ++entornos_pedidos;
+            return hecho->Invoke(S_OK, entorno.Get());
+        });
+};
+
+OpcionesVentana opciones_de(const char* pagina, bool transparente) {
+    OpcionesVentana o;
+    o.direccion = std::string(ORIGEN) + pagina;
+    o.transparente = transparente;
+    return o;
+}
+
+TEST(VistaWebview2Vista, SeConfiguraCargaNuestraPaginaTrasElTransporteYEntregaEnOrden) {
+    Fabrica f;
+    f.vistas->servir_recursos(proveedor_de(marco::recursos_app()));
+    EXPECT_EQ(f.vistas->origen(), ORIGEN);
+    VentanaPrueba ventana, otra;
+    ReceptorGrabado receptor;
+    auto vista = f.vistas->crear(ventana.hwnd(), opciones_de("/isla.html", true), receptor);
+    ASSERT_TRUE(vista) << vista.error();
+    auto segunda = f.vistas->crear(otra.hwnd(), opciones_de("/index.html", false), receptor);
+    ASSERT_TRUE(segunda);
+    EXPECT_EQ(f.entornos_pedidos, 1) << "un solo entorno para todas las vistas";
+    ASSERT_EQ(f.entorno->pedidos.size(), 2u);
+    EXPECT_EQ(f.entorno->pedidos[0].ventana, ventana.hwnd());
+
+    std::vector<std::string> hechos;
+    auto dar = [&](const std::string& m) { (*vista)->entregar(m, [&, m](bool bien) { hechos.push_back(m + (bien ? "" : "!")); }); };
+    dar("uno");
+    dar("dos");
+    (*vista)->mostrar(true);
+    (*vista)->enfocar();
+    auto controlador = f.entorno->completar();
+    auto& v = *controlador->vista.Get();
+    EXPECT_EQ(v.ajustes->puestos, (std::map<std::string, BOOL>{{"herramientas", FALSE}, {"menu", FALSE},
+                                                                {"estado", FALSE}, {"zoom", FALSE},
+                                                                {"objetos", FALSE}, {"teclas", FALSE},
+                                                                {"mensajes", TRUE}}));
+    ASSERT_TRUE(controlador->fondo);
+    EXPECT_EQ(controlador->fondo->A, 0) << "fondo transparente";
+    EXPECT_EQ(controlador->visible, TRUE);
+    EXPECT_EQ(controlador->enfoques, 1);
+    // The transport is in every document before the page is asked for.
+    EXPECT_EQ(v.nuevos_pasos(), (std::vector<std::string>{"filtro https://sibra.localhost/*", "guion",
+                                                          "navegar https://sibra.localhost/isla.html"}));
+    EXPECT_EQ(std::wstring(v.guion), std::wstring(GUION_TRANSPORTE));
+    EXPECT_NE(v.guion.find(L"__sibra"), std::wstring::npos);
+    EXPECT_TRUE(hechos.empty()) << "nada llega antes de que la página cargue";
+
+    auto navegacion = nuevo<ArgsNavegacionFalsos>(std::string(ORIGEN) + "/isla.html");
+    v.al_navegar->Invoke(&v, navegacion.Get());
+    EXPECT_FALSE(navegacion->cancelada());
+    v.cargada();
+    EXPECT_EQ(receptor.cargas, (std::vector<CargaPagina>{CargaPagina::Empezada, CargaPagina::Terminada}));
+    dar("tres");
+    EXPECT_EQ(v.nuevos_pasos(), (std::vector<std::string>{"mensaje uno", "mensaje dos", "mensaje tres"}));
+    EXPECT_EQ(hechos, (std::vector<std::string>{"uno", "dos", "tres"}));
+
+    // The page's request, message and navigation away go through the view's own handlers.
+    auto pedido = nuevo<ArgsRecursoFalsos>(std::string(ORIGEN) + "/isla.html");
+    v.al_pedir->Invoke(&v, pedido.Get());
+    ASSERT_TRUE(pedido->respuesta());
+    EXPECT_EQ(pedido->respuesta()->bytes(), marco::recursos_app().servir("/isla.html")->bytes);
+    auto mensaje = nuevo<ArgsMensajeFalsos>(std::string(ORIGEN) + "/isla.html",
+                                            volcar_json(json{{"id", 4}, {"texto", R"({"tipo":"emitir"})"}}));
+    v.al_mensaje->Invoke(&v, mensaje.Get());
+    ASSERT_EQ(receptor.mensajes.size(), 1u);
+    receptor.mensajes[0].respuesta->resolver("null");
+    EXPECT_EQ(v.nuevos_pasos(), (std::vector<std::string>{"mensaje " + sobre_respuesta(4, true, "null")}));
+    auto fuera = nuevo<ArgsNavegacionFalsos>("https://otro.example/");
+    v.al_navegar->Invoke(&v, fuera.Get());
+    EXPECT_TRUE(fuera->cancelada());
+    // The refused navigation ends as cancelled: the page stays, and no load is reported.
+    auto cancelada = nuevo<ArgsCargaFalsos>(COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED);
+    v.al_cargar->Invoke(&v, cancelada.Get());
+    EXPECT_EQ(receptor.cargas.size(), 2u);
+    auto fallida = nuevo<ArgsCargaFalsos>(COREWEBVIEW2_WEB_ERROR_STATUS_CONNECTION_ABORTED);
+    v.al_cargar->Invoke(&v, fallida.Get());
+    EXPECT_EQ(receptor.cargas.size(), 3u) << "una carga fallida también termina";
+    EXPECT_EQ((*vista)->direccion(), std::string(ORIGEN) + "/isla.html");
+
+    RECT area{0, 0, 200, 100};
+    (*vista)->ajustar(area);
+    ASSERT_TRUE(controlador->area);
+    EXPECT_EQ(controlador->area->right, 200);
+    (*vista)->mostrar(false);
+    EXPECT_EQ(controlador->visible, FALSE);
+
+    auto opaca = f.entorno->completar();
+    EXPECT_FALSE(opaca->fondo) << "una ventana que no es transparente deja el fondo del runtime";
+    vista->reset();
+    EXPECT_TRUE(controlador->cerrado);
+    EXPECT_EQ(v.quitados, 7);
+}
+
+TEST(VistaWebview2Vista, TrasUnaCaidaRecargaORehaceLaVistaYLoQueLlegaTardeNoSeUsa) {
+    Fabrica f;
+    VentanaPrueba ventana;
+    ReceptorGrabado receptor;
+    auto vista = f.vistas->crear(ventana.hwnd(), opciones_de("/index.html", false), receptor);
+    ASSERT_TRUE(vista);
+    auto controlador = f.entorno->completar();
+    auto& v = *controlador->vista.Get();
+    v.cargada();
+    v.nuevos_pasos();
+
+    // The page's process died: the page loads again, and what is given meanwhile waits for it.
+    auto pagina = nuevo<ArgsFalloFalsos>(COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED);
+    v.al_fallar->Invoke(&v, pagina.Get());
+    (*vista)->entregar("durante", nullptr);
+    EXPECT_EQ(v.nuevos_pasos(), (std::vector<std::string>{"navegar https://sibra.localhost/index.html"}));
+    v.cargada();
+    EXPECT_EQ(v.nuevos_pasos(), (std::vector<std::string>{"mensaje durante"}));
+
+    // The browser process died: the view is closed and made again in a new environment.
+    auto navegador = nuevo<ArgsFalloFalsos>(COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED);
+    v.al_fallar->Invoke(&v, navegador.Get());
+    EXPECT_TRUE(controlador->cerrado);
+    EXPECT_EQ(f.entornos_pedidos, 2);
+    ASSERT_EQ(f.entorno->pedidos.size(), 1u);
+    auto nuevo_controlador = f.entorno->completar();
+    EXPECT_EQ(nuevo_controlador->vista->nuevos_pasos().back(), "navegar https://sibra.localhost/index.html");
+
+    // A view dropped before its controller arrives leaves that controller unused.
+    VentanaPrueba otra;
+    auto breve = f.vistas->crear(otra.hwnd(), opciones_de("/rescate.html", false), receptor);
+    ASSERT_TRUE(breve);
+    breve->reset();
+    auto tarde = f.entorno->completar();
+    EXPECT_FALSE(tarde->area);
+    EXPECT_TRUE(tarde->vista->pasos.empty());
 }
 
 }  // namespace
