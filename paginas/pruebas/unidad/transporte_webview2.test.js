@@ -28,8 +28,8 @@ const tic = () => new Promise((ok) => setTimeout(ok, 0))
 test('cada mensaje de la página sale con su id y su promesa se cumple o se rechaza con la respuesta de ese id', async () => {
   const { w, enviados, mensaje } = ventana()
   const texto = '{"tipo":"invocar","comando":"cuenta","args":{"q":"</script>\\"\'"}}'
-  const a = w.__sibra.transporte(texto)
-  const b = w.__sibra.transporte('{"tipo":"ventana","operacion":"ocultar"}')
+  const a = w.__sibra.enviar(texto)
+  const b = w.__sibra.enviar('{"tipo":"ventana","operacion":"ocultar"}')
   expect(enviados).toEqual([
     { id: 1, texto },
     { id: 2, texto: '{"tipo":"ventana","operacion":"ocultar"}' },
@@ -54,7 +54,7 @@ test('los eventos que llegan antes que el receptor de la página esperan y le ll
   mensaje(eventos[2])
   await tic()
   expect(recibidos).toEqual(eventos)
-  expect(typeof w.__sibra.transporte).toBe('function')
+  expect(typeof w.__sibra.enviar).toBe('function')
 })
 
 test('sin la vista de WebView2 no instala nada', () => {

@@ -1,11 +1,11 @@
 // Installed by the WebView2 view in every document before its own scripts: the page's side of the
-// bridge. `window.__sibra.transporte(texto)` posts the page's message and returns the promise of its
+// bridge. `window.__sibra.enviar(texto)` posts the page's message and returns the promise of its
 // reply, matched by id; everything else the host posts is an event for the page's own receiver
 // `window.__sibra.recibir`, which the page's module script defines later than this runs: until then
 // the events wait here, in order.
 (() => {
   const vista = window.chrome && window.chrome.webview;
-  if (!vista || (window.__sibra && window.__sibra.transporte)) return;
+  if (!vista || (window.__sibra && window.__sibra.enviar)) return;
   const pendientes = new Map();
   const cola = [];
   let siguiente = 1;
@@ -22,7 +22,7 @@
     get: () => receptor,
     set: (f) => { receptor = f; queueMicrotask(vaciar); },
   });
-  sibra.transporte = (texto) => new Promise((resolver, rechazar) => {
+  sibra.enviar = (texto) => new Promise((resolver, rechazar) => {
     const id = siguiente++;
     pendientes.set(id, { resolver, rechazar });
     try {
