@@ -7,6 +7,7 @@
 #include "captura/teclas_bench.hpp"
 #include "motor/dictado.hpp"
 #include "motor/grabacion.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/http.hpp"
 
 #include <X11/Xlib.h>

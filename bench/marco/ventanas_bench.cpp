@@ -7,6 +7,7 @@
 #include "marco/configuracion.hpp"
 #include "motor/ventanas.hpp"
 #include "plataforma/escritorio.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <benchmark/benchmark.h>
 

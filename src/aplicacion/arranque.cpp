@@ -36,7 +36,6 @@ namespace {
 // until the process leaves with _exit.
 struct Programa {
     std::unique_ptr<Plataforma> plataforma;
-    std::unique_ptr<Navegador> navegador;
     std::unique_ptr<InstanciaUnica> instancia;
     std::unique_ptr<AnfitrionWeb> anfitrion;
     marco::ConfiguracionApp configuracion = configuracion_programa();
@@ -190,16 +189,15 @@ int ejecutar(int argc, char** argv) {
     auto plataforma = crear_plataforma();
     if (!plataforma) parar("no se pudo arrancar Sibra: " + plataforma.error());
     p.plataforma = std::move(*plataforma);
-    p.navegador = crear_navegador();
-    p.autoarranque = crear_autoarranque(ruta_ejecutable());
-    p.dialogos = crear_dialogos();
-    p.http = crear_fabrica_http();
-    p.firmas = crear_firmas();
-    p.cuenta = crear_servicios_cuenta(*p.http, *p.navegador);
-    p.app = std::make_unique<marco::Aplicacion>(*p.anfitrion, p.configuracion, marco::recursos_app(),
-                                                p.navegador.get());
+    p.autoarranque = p.plataforma->autoarranque;
+    p.dialogos = p.plataforma->dialogos;
+    p.http = p.plataforma->http;
+    p.firmas = p.plataforma->firmas;
+    p.cuenta = crear_servicios_cuenta(*p.plataforma);
+    Navegador* navegador = p.plataforma->navegador.get();
+    p.app = std::make_unique<marco::Aplicacion>(*p.anfitrion, p.configuracion, marco::recursos_app(), navegador);
     // Closing the main window only hides it; the pop-ups are only ever hidden too.
-    registrar_comandos_paginas(*p.app, p.cuenta, p.navegador.get(), p.autoarranque);
+    registrar_comandos_paginas(*p.app, p.cuenta, navegador, p.autoarranque);
     p.app->al_pedir_cierre([](marco::Ventana& ventana) { ventana.ocultar(); });
     if (auto hecho = p.app->crear_ventanas_configuradas(); !hecho) parar("no se pudo arrancar Sibra: " + hecho.error());
 

@@ -28,11 +28,7 @@
 #include <thread>
 
 struct ServiciosCuenta {
-    std::unique_ptr<Credenciales> credenciales;
-    std::unique_ptr<Proteccion> proteccion;
-    std::unique_ptr<Cripto> cripto;
-    std::unique_ptr<RedLocal> red;
-    std::unique_ptr<IconosPrograma> iconos;
+    IconosPrograma* iconos = nullptr;
     std::unique_ptr<Sesion> sesion;
 };
 
@@ -50,15 +46,11 @@ void registrar_linea(const std::string& linea) { registrar(linea); }
 
 }  // namespace
 
-std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(FabricaHttp& http, Navegador& navegador) {
+std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(Plataforma& p) {
     auto s = std::make_shared<ServiciosCuenta>();
-    s->credenciales = crear_credenciales();
-    s->proteccion = crear_proteccion(*s->credenciales);
-    s->cripto = crear_cripto();
-    s->red = crear_red_local();
-    s->iconos = crear_iconos_programa();
+    s->iconos = p.iconos.get();
     s->sesion = std::make_unique<Sesion>(
-        EntornoCuenta{http, *s->credenciales, *s->proteccion, *s->cripto, navegador, *s->red});
+        EntornoCuenta{*p.http, *p.credenciales, *p.proteccion, *p.cripto, *p.navegador, *p.red_local});
     return s;
 }
 
@@ -75,7 +67,7 @@ void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<Servicio
                                 Navegador* navegador, std::shared_ptr<Autoarranque> autoarranque) {
     EntornoComandos entorno;
     entorno.cuenta = cuerpos_cuenta(*cuenta->sesion);
-    entorno.iconos = cuenta->iconos.get();
+    entorno.iconos = cuenta->iconos;
     entorno.navegador = navegador;
     entorno.sitio_web = app.configuracion().sitio_web;
     entorno.cambiar_arranque = [autoarranque](bool activar) {

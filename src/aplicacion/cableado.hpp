@@ -21,10 +21,10 @@ class Aplicacion;
 // force, so the program, its pages and the updater all use one site. Any thread.
 marco::ConfiguracionApp configuracion_programa();
 
-// The account's stores and the one session of the process, shared by the pages' commands and the
-// dictation requests (so a refresh token is never spent twice).
+// The one session of the process over the platform's account pieces, shared by the pages' commands
+// and the dictation requests (so a refresh token is never spent twice). `plataforma` outlives it.
 struct ServiciosCuenta;
-std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(FabricaHttp& http, Navegador& navegador);
+std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(Plataforma& plataforma);
 
 // Registers the pages' command dispatcher as the application's command handler. UI thread.
 void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta,

@@ -14,6 +14,3 @@ public:
     virtual Hecho activar() = 0;
     virtual Hecho desactivar() = 0;
 };
-
-// An XDG autostart entry for `ejecutable` in ${XDG_CONFIG_HOME:-$HOME/.config}/autostart.
-std::unique_ptr<Autoarranque> crear_autoarranque(std::filesystem::path ejecutable);

@@ -32,9 +32,3 @@ struct OpcionesBandeja {
     std::vector<std::uint8_t> icono_rgba;  // square, 8 bits per channel, rows top to bottom
     int icono_lado = 0;
 };
-
-// UI thread, with the toolkit started. `al_elegir` gets the id of each chosen item, on the UI thread.
-// The icon stays registered until the object is dropped.
-Resultado<std::unique_ptr<IconoBandeja>> crear_icono_bandeja(const OpcionesBandeja& opciones,
-                                                             const std::vector<EntradaMenu>& menu,
-                                                             std::function<void(const std::string&)> al_elegir);

@@ -17,7 +17,3 @@ public:
     // A missing entry is a failure too.
     virtual Hecho borrar(const std::string& clave) = 0;
 };
-
-// The system's store (the Secret Service here). Without one, every call fails with a Spanish message;
-// there is no fallback to a file.
-std::unique_ptr<Credenciales> crear_credenciales();

@@ -14,5 +14,3 @@ public:
     // The 32 raw bytes of the SHA-256 digest.
     virtual std::string sha256(const std::string& datos) = 0;
 };
-
-std::unique_ptr<Cripto> crear_cripto();

@@ -20,6 +20,3 @@ public:
     // when the dialog is closed.
     virtual void preguntar(const Pregunta& pregunta, std::function<void(bool)> respuesta) = 0;
 };
-
-// GTK must already be running its event loop on the UI thread for the dialog to show.
-std::unique_ptr<Dialogos> crear_dialogos();

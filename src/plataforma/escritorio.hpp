@@ -130,7 +130,3 @@ public:
     // Any thread.
     virtual void salir() = 0;
 };
-
-// Starts the toolkit (once per process) and gives the host; the calling thread becomes the UI
-// thread. Fails when there is no display.
-Resultado<std::unique_ptr<AnfitrionWeb>> crear_anfitrion_web();

@@ -41,5 +41,3 @@ public:
     // Binds 127.0.0.1:puerto; a failure (port in use or any other) carries the socket error's text.
     virtual Resultado<std::unique_ptr<EscuchaLocal>> escuchar(std::uint16_t puerto) = 0;
 };
-
-std::unique_ptr<RedLocal> crear_red_local();

@@ -14,5 +14,3 @@ public:
     // The 64 raw bytes of the BLAKE2b-512 digest.
     virtual std::string blake2b_512(std::string_view datos) = 0;
 };
-
-std::unique_ptr<Firmas> crear_firmas();

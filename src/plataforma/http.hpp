@@ -61,6 +61,3 @@ public:
     // A blocking client whose every request ends within `limite_total`. Any thread.
     virtual Resultado<std::unique_ptr<ClienteHttp>> cliente(std::chrono::milliseconds limite_total) = 0;
 };
-
-// The system's implementation (libcurl here).
-std::unique_ptr<FabricaHttp> crear_fabrica_http();

@@ -12,5 +12,3 @@ public:
     // Nothing when the file has no icon or the icon cannot be read.
     virtual std::optional<std::string> png_de_programa(const std::string& ruta) = 0;
 };
-
-std::unique_ptr<IconosPrograma> crear_iconos_programa();

@@ -12,5 +12,3 @@ public:
     // with which the caller composes its message.
     virtual std::optional<int> abrir(const std::string& direccion) = 0;
 };
-
-std::unique_ptr<Navegador> crear_navegador();

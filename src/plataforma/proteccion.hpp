@@ -16,6 +16,3 @@ public:
     // nullopt for anything that was not protected by `proteger` for this user.
     virtual std::optional<std::string> desproteger(const std::string& protegido) = 0;
 };
-
-// AES-256-GCM with a random key kept in the credential store (made on first use).
-std::unique_ptr<Proteccion> crear_proteccion(Credenciales& credenciales);

@@ -3,6 +3,7 @@
 #include "apoyo/minisign_prueba.hpp"
 #include "apoyo/servicio/descargas.hpp"
 #include "plataforma/dialogos.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 #include "plataforma/http.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "apoyo/minisign_prueba.hpp"
 #include "comun/base64.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "apoyo/servicio/dictado.hpp"
 #include "datos/ajustes.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
 

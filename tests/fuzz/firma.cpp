@@ -2,6 +2,7 @@
 // the input, and the signature also against a fixed key.
 #include "comun_fuzz.hpp"
 #include "aplicacion/minisign.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 
 #include <memory>

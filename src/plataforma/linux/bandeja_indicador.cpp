@@ -1,5 +1,6 @@
 #include "plataforma/bandeja.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/inspeccion.hpp"
 
 #include <gtk/gtk.h>

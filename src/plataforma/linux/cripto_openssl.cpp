@@ -1,4 +1,5 @@
 #include "plataforma/cripto.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <openssl/err.h>
 #include <openssl/rand.h>

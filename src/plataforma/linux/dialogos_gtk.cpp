@@ -1,6 +1,7 @@
 #include "plataforma/dialogos.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gtk/gtk.h>
 

@@ -2,6 +2,7 @@
 #include "plataforma/escritorio.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/linux/detalle/bordes_gtk.hpp"
 

@@ -1,4 +1,5 @@
 #include "plataforma/linux/escucha_posix.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

@@ -1,4 +1,5 @@
 #include "plataforma/firmas.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <openssl/evp.h>
 

@@ -1,4 +1,5 @@
 #include "plataforma/http.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <curl/curl.h>
 

@@ -3,6 +3,7 @@
 #include "plataforma/iconos.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>

@@ -1,6 +1,7 @@
 #include "plataforma/proteccion.hpp"
 
 #include "plataforma/credenciales.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>

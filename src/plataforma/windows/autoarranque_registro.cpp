@@ -3,6 +3,7 @@
 // Manager, counts as off and is cleared when the program switches itself on.
 #include "plataforma/autoarranque.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 
 #include <windows.h>

@@ -1,6 +1,7 @@
 #include "plataforma/credenciales.hpp"
 
 #include "comun/texto.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 #include "plataforma/cripto.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>

@@ -2,6 +2,7 @@
 // blocks no window of the program; MessageBoxW (yes/no) where the task dialog is missing.
 #include "plataforma/dialogos.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 #include "plataforma/windows/detalle/hilo_ui.hpp"
 

@@ -1,5 +1,6 @@
 #include "plataforma/escucha.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <winsock2.h>

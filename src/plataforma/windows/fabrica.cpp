@@ -1,5 +1,16 @@
 #include "plataforma/fabrica.hpp"
 
+#include "plataforma/autoarranque.hpp"
+#include "plataforma/credenciales.hpp"
+#include "plataforma/cripto.hpp"
+#include "plataforma/dialogos.hpp"
+#include "plataforma/escucha.hpp"
+#include "plataforma/firmas.hpp"
+#include "plataforma/http.hpp"
+#include "plataforma/iconos.hpp"
+#include "plataforma/navegador.hpp"
+#include "plataforma/proceso.hpp"
+#include "plataforma/proteccion.hpp"
 #include "plataforma/windows/audio_wasapi.hpp"
 #include "plataforma/windows/campo_enfocado_msaa.hpp"
 #include "plataforma/windows/campo_enfocado_uia.hpp"
@@ -44,5 +55,16 @@ Resultado<std::unique_ptr<Plataforma>> crear_plataforma() {
     p->primer_plano_insercion = crear_primer_plano_win32();
     p->sonido = crear_reproductor_playsound();
     p->version_webview = crear_version_webview2();
+    // Built only once the pieces the program cannot do without have started.
+    p->credenciales = crear_credenciales();
+    p->proteccion = crear_proteccion(*p->credenciales);
+    p->cripto = crear_cripto();
+    p->red_local = crear_red_local();
+    p->iconos = crear_iconos_programa();
+    p->navegador = crear_navegador();
+    p->http = crear_fabrica_http();
+    p->firmas = crear_firmas();
+    p->autoarranque = crear_autoarranque(ruta_ejecutable());
+    p->dialogos = crear_dialogos();
     return p;
 }

@@ -1,5 +1,6 @@
 #include "plataforma/http.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/multipart.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 

@@ -1,6 +1,7 @@
 // The default browser through the shell's "open" verb.
 #include "plataforma/navegador.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 
 #include <windows.h>

@@ -1,5 +1,6 @@
 #include "apoyo/escritorio/escritorio_prueba.hpp"
 #include "apoyo/escritorio/iterar.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <cstdlib>
 

@@ -1,4 +1,5 @@
 #include "plataforma/dialogos.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>

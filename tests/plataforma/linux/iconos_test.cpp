@@ -1,6 +1,7 @@
 // Program icons from the desktop's icon theme, as PNG files.
 #include "apoyo/escritorio/escritorio_prueba.hpp"
 #include "apoyo/escritorio/iterar.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/iconos.hpp"
 
 #include <gtest/gtest.h>

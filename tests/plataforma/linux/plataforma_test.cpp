@@ -1,6 +1,7 @@
 #include "cuenta/entorno_cuenta.hpp"
 
 #include "datos/google.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/linux/escucha_posix.hpp"
 
 #include <httplib.h>

@@ -1,5 +1,6 @@
 #include "datos/carpeta_prueba.hpp"
 #include "plataforma/credenciales.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
 

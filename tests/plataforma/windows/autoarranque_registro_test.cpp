@@ -3,6 +3,7 @@
 
 #include "aplicacion/arranque.hpp"
 #include "plataforma/autoarranque.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 #include "plataforma/credenciales.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <gtest/gtest.h>

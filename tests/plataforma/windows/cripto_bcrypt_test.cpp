@@ -1,4 +1,5 @@
 #include "plataforma/cripto.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/aes_gcm.hpp"
 #include "hex_prueba.hpp"
 

@@ -2,6 +2,7 @@
 #include "apoyo_windows.hpp"
 
 #include "plataforma/dialogos.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/hilo_ui.hpp"
 
 #include <gtest/gtest.h>

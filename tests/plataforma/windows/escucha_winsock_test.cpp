@@ -1,4 +1,5 @@
 #include "plataforma/escucha.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include "sockets_prueba.hpp"
 

@@ -1,3 +1,4 @@
+#include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 
 #include "aplicacion/minisign.hpp"

@@ -1,3 +1,4 @@
+#include "plataforma/fabrica.hpp"
 #include "plataforma/http.hpp"
 
 #include "comun/json.hpp"

@@ -2,6 +2,7 @@
 #include "apoyo_windows.hpp"
 
 #include "datos/iconos.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/iconos.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "plataforma/credenciales.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/proteccion.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "plataforma/bandeja.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include "escritorio_prueba.hpp"
 #include "plataforma/inspeccion.hpp"
