@@ -286,8 +286,44 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     marco::Ventana* principal = app_->ventana("main");
     ASSERT_TRUE(principal);
     HWND v = reinterpret_cast<HWND>(principal->nativa().identificador());
-    principal->presentar();
-    ASSERT_TRUE(esperar([&] { return principal->visible(); }));
+    // Brought forward over another program, as the tray or a second launch does.
+    {
+        VentanaPrueba otro;
+        ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == otro.ventana(); }));
+        principal->presentar();
+        ASSERT_TRUE(esperar([&] { return principal->visible() && GetForegroundWindow() == v; }));
+    }
+    EXPECT_GT(a_.registro->vista("main")->enfoques, 0);
+
+    // A press in the page that starts a drag moves the window with the pointer: the X server's own
+    // pointer, as the window manager does the move under wine. The system's move loop holds this thread
+    // until the button is up, so the pointer is driven by a script on the Linux side, which moves it
+    // once this side has started the drag.
+    RECT antes{};
+    GetWindowRect(v, &antes);
+    const std::string empezado = nombre_temporal("arrastre-empezado"), terminado = nombre_temporal("arrastre-hecho");
+    ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string(antes.left + 200) + " " +
+                                std::to_string(antes.top + 15) + " mousedown 1; while [ ! -e " + empezado +
+                                " ]; do sleep 0.02; done; sleep 0.3; for i in 1 2 3 4; do xdotool mousemove_relative "
+                                "20 10; sleep 0.05; done; xdotool mouseup 1; rm -f " + empezado + "; touch " + terminado));
+    ASSERT_TRUE(esperar([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }));
+    principal->nativa().iniciar_arrastre();
+    CloseHandle(CreateFileW(ruta_z(empezado).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    RECT despues{};
+    EXPECT_TRUE(esperar([&] {
+        GetWindowRect(v, &despues);
+        return tamano_archivo(ruta_z(terminado)) >= 0 && despues.left == antes.left + 80 &&
+               despues.top == antes.top + 40;
+    }, 10000)) << despues.left - antes.left << "," << despues.top - antes.top;
+    DeleteFileW(ruta_z(terminado).c_str());
+    EXPECT_EQ(despues.right - despues.left, antes.right - antes.left);
+    // Without the button down there is no drag to start.
+    principal->nativa().iniciar_arrastre();
+    en_linux(anfitrion(), "xdotool mousemove_relative 30 30");
+    anfitrion().iterar_hasta([] { return false; }, 200);
+    RECT quieta{};
+    GetWindowRect(v, &quieta);
+    EXPECT_TRUE(EqualRect(&quieta, &despues));
 
     // Maximised, it covers the work area exactly, and the view has it all.
     principal->alternar_maximizado();
