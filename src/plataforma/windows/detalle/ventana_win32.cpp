@@ -1,14 +1,13 @@
 #include "plataforma/windows/detalle/ventana_win32.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/windows/detalle/icono_rgba.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <shellscalingapi.h>
 #include <windowsx.h>
 
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace detalle {
 
@@ -26,43 +25,6 @@ constexpr COLORREF FONDO = RGB(0x0B, 0x08, 0x12);
 double escala_de(UINT dpi) { return dpi ? dpi / 96.0 : 1.0; }
 
 int fisicos(int logicos, double escala) { return static_cast<int>(std::lround(logicos * escala)); }
-
-// A 32-bit icon from straight RGBA rows, top to bottom; null when the bytes do not fit the side.
-HICON crear_icono(std::span<const std::uint8_t> rgba, int lado) {
-    if (lado <= 0 || rgba.size() != static_cast<std::size_t>(lado) * lado * 4) return nullptr;
-    BITMAPV5HEADER bi{};
-    bi.bV5Size = sizeof bi;
-    bi.bV5Width = lado;
-    bi.bV5Height = -lado;  // top-down rows
-    bi.bV5Planes = 1;
-    bi.bV5BitCount = 32;
-    bi.bV5Compression = BI_BITFIELDS;
-    bi.bV5RedMask = 0x00FF0000;
-    bi.bV5GreenMask = 0x0000FF00;
-    bi.bV5BlueMask = 0x000000FF;
-    bi.bV5AlphaMask = 0xFF000000;
-    void* bits = nullptr;
-    HDC dc = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, dc);
-    if (!color) return nullptr;
-    auto* destino = static_cast<std::uint8_t*>(bits);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        destino[i] = rgba[i + 2];
-        destino[i + 1] = rgba[i + 1];
-        destino[i + 2] = rgba[i];
-        destino[i + 3] = rgba[i + 3];
-    }
-    HBITMAP mascara = CreateBitmap(lado, lado, 1, 1, nullptr);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = mascara;
-    info.hbmColor = color;
-    HICON icono = CreateIconIndirect(&info);
-    DeleteObject(mascara);
-    DeleteObject(color);
-    return icono;
-}
 
 class VentanaWin32 final : public VentanaNativa {
 public:
@@ -113,7 +75,7 @@ public:
         if (transparente_) SetLayeredWindowAttributes(v, CLAVE_TRANSPARENCIA, 255, LWA_COLORKEY);
         // Frameless windows have no non-client area: recompute it now that the procedure answers.
         SetWindowPos(v, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if ((icono_ = crear_icono(o.icono_rgba, o.icono_lado))) {
+        if ((icono_ = icono_de_rgba(o.icono_rgba, o.icono_lado))) {
             SendMessageW(v, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icono_));
             SendMessageW(v, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icono_));
         }
