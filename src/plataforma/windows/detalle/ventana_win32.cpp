@@ -121,8 +121,9 @@ public:
     bool visible() const override { return IsWindowVisible(ventana_) != FALSE; }
     void minimizar() override { ShowWindow(ventana_, enfocable_ ? SW_MINIMIZE : SW_SHOWMINNOACTIVE); }
     void alternar_maximizado() override {
-        if (IsZoomed(ventana_)) ShowWindow(ventana_, SW_RESTORE);
-        else ShowWindow(ventana_, enfocable_ ? SW_MAXIMIZE : SW_SHOWNOACTIVATE);
+        // A window of fixed size has no maximised state.
+        if (!redimensionable_) return;
+        ShowWindow(ventana_, IsZoomed(ventana_) ? SW_RESTORE : SW_MAXIMIZE);
     }
 
     void iniciar_arrastre() override {

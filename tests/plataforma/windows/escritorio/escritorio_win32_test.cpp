@@ -427,11 +427,6 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
     EXPECT_NE(en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)), std::string::npos);
 
-    // Above the target, also once the target is brought forward again.
-    SetForegroundWindow(destino.ventana());
-    SetWindowPos(destino.ventana(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    poner_encima(*isla.valor());
-    anfitrion().iterar_hasta([] { return false; }, 200);
     auto delante = [](HWND arriba, HWND abajo) {
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
             if (w == arriba) return true;
@@ -440,6 +435,14 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
         return false;
     };
     EXPECT_TRUE(delante(v, destino.ventana()));
+    // The target turns always-on-top itself and comes in front; the engine's "on top" puts the pop-up
+    // back in front of it, still without taking the focus.
+    SetForegroundWindow(destino.ventana());
+    SetWindowPos(destino.ventana(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(esperar([&] { return delante(destino.ventana(), v); }));
+    poner_encima(*isla.valor());
+    ASSERT_TRUE(esperar([&] { return delante(v, destino.ventana()); }));
+    anfitrion().iterar_hasta([] { return false; }, 200);
     // In the X server's stacking (xwininfo lists the root's children top first), the window manager's
     // frame of the pop-up comes before the target's.
     const std::string pila = en_linux(anfitrion(), "xwininfo -root -children");
