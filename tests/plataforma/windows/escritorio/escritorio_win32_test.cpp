@@ -187,6 +187,16 @@ TEST(AnfitrionWin32, LasTareasDiferidasDisparanEnSuOrdenYSalirTerminaCorrer) {
     anfitrion.correr();
 }
 
+// The island and the rescue card shown the way the engine shows them, from its own thread.
+void mostrar_como_el_motor(marco::Aplicacion& app, marco::Ventana& isla, marco::Ventana& rescate) {
+    std::thread motor([&] {
+        isla.mostrar();
+        poner_encima(isla);
+        mostrar_rescate(app, rescate, "texto");
+    });
+    motor.join();
+}
+
 class VentanasWin32 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -366,6 +376,31 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     EXPECT_TRUE(esperar([&] { return !principal->visible(); }));
 }
 
+TEST_F(VentanasWin32, LasEmergentesSeColocanPorLaFormulaEnElMonitor) {
+    VentanaPrueba destino;
+    ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == destino.ventana(); }));
+    auto isla = crear_ventana_isla(*app_);
+    auto rescate = crear_ventana_rescate(*app_);
+    ASSERT_TRUE(isla.ok() && rescate.ok());
+    mostrar_como_el_motor(*app_, *isla.valor(), *rescate.valor());
+    ASSERT_TRUE(esperar([&] { return isla.valor()->visible() && rescate.valor()->visible(); }));
+    EXPECT_EQ(GetForegroundWindow(), destino.ventana());
+    // Sized and placed in physical pixels of the monitor that holds them, at its scale.
+    for (marco::Ventana* e : {isla.valor(), rescate.valor()}) {
+        auto m = e->monitor();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->escala, escala_esperada());
+        const Emergente cual = e == isla.valor() ? Emergente::Isla : Emergente::Rescate;
+        const auto p = posicion_emergente(cual, *m);
+        auto g = e->nativa().geometria();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->x, p.x) << e->etiqueta();
+        EXPECT_EQ(g->y, p.y) << e->etiqueta();
+        EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
+        EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
+    }
+}
+
 TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     VentanaPrueba destino;
     ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == destino.ventana(); }));
@@ -390,30 +425,9 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_TRUE(GetLayeredWindowAttributes(v, &clave, &alfa, &banderas));
     EXPECT_EQ(banderas & LWA_COLORKEY, static_cast<DWORD>(LWA_COLORKEY));
 
-    // Shown the way the engine shows them, from its own thread.
-    std::thread motor([&] {
-        isla.valor()->mostrar();
-        poner_encima(*isla.valor());
-        mostrar_rescate(*app_, *rescate.valor(), "texto");
-    });
-    motor.join();
+    mostrar_como_el_motor(*app_, *isla.valor(), *rescate.valor());
     ASSERT_TRUE(esperar([&] { return isla.valor()->visible() && rescate.valor()->visible(); }));
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
-
-    // Where the placement formula puts them on the monitor that holds them.
-    for (marco::Ventana* e : {isla.valor(), rescate.valor()}) {
-        auto m = e->monitor();
-        ASSERT_TRUE(m);
-        EXPECT_EQ(m->escala, escala_esperada());
-        const Emergente cual = e == isla.valor() ? Emergente::Isla : Emergente::Rescate;
-        const auto p = posicion_emergente(cual, *m);
-        auto g = e->nativa().geometria();
-        ASSERT_TRUE(g);
-        EXPECT_EQ(g->x, p.x) << e->etiqueta();
-        EXPECT_EQ(g->y, p.y) << e->etiqueta();
-        EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
-        EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
-    }
 
     // A click on it does not take the focus either.
     auto g = isla.valor()->nativa().geometria();
@@ -466,7 +480,7 @@ TEST_F(VentanasWin32, UnaEmergenteSeColocaConLaEscalaDelMonitor) {
     {
         PuntosPorPulgada ppp(120);
         ASSERT_TRUE(ppp.hecho());
-        hija = correr_esta_prueba(L"VentanasWin32.UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima",
+        hija = correr_esta_prueba(L"VentanasWin32.LasEmergentesSeColocanPorLaFormulaEnElMonitor",
                                   L"SIBRA_ESCALA_ESPERADA=1.25");
     }
     EXPECT_EQ(hija.second, 0u) << hija.first;
