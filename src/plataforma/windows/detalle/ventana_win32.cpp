@@ -26,6 +26,38 @@ double escala_de(UINT dpi) { return dpi ? dpi / 96.0 : 1.0; }
 
 int fisicos(int logicos, double escala) { return static_cast<int>(std::lround(logicos * escala)); }
 
+// Window styles (GWL_STYLE, GWL_EXSTYLE) that these options give.
+struct EstilosVentana {
+    DWORD estilo = 0;
+    DWORD extendido = 0;
+};
+
+EstilosVentana estilos_ventana(const OpcionesVentana& o) {
+    EstilosVentana e;
+    if (o.decorada) {
+        e.estilo = WS_OVERLAPPEDWINDOW;
+        if (!o.redimensionable) e.estilo &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
+    } else {
+        // No caption and no border of the system's: the page draws its own title bar. The thick frame
+        // gives the resize edges and the snapping, without a pixel of it on screen (no non-client area).
+        e.estilo = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+        if (o.redimensionable) e.estilo |= WS_THICKFRAME | WS_MAXIMIZEBOX;
+    }
+    e.estilo |= WS_CLIPCHILDREN;
+    if (!o.enfocable) e.extendido |= WS_EX_NOACTIVATE;
+    if (o.siempre_encima) e.extendido |= WS_EX_TOPMOST;
+    if (o.transparente) e.extendido |= WS_EX_LAYERED;
+    e.extendido |= o.en_barra_tareas ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
+    return e;
+}
+
+// The scale factor of a monitor: its effective DPI over 96.
+double escala_monitor(HMONITOR monitor) {
+    UINT x = 0, y = 0;
+    if (monitor && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x) return escala_de(x);
+    return escala_de(GetDpiForSystem());
+}
+
 class VentanaWin32 final : public VentanaNativa {
 public:
     VentanaWin32(const OpcionesVentana& o, ReceptorVentana& receptor)
@@ -345,31 +377,6 @@ private:
 };
 
 }  // namespace
-
-EstilosVentana estilos_ventana(const OpcionesVentana& o) {
-    EstilosVentana e;
-    if (o.decorada) {
-        e.estilo = WS_OVERLAPPEDWINDOW;
-        if (!o.redimensionable) e.estilo &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
-    } else {
-        // No caption and no border of the system's: the page draws its own title bar. The thick frame
-        // gives the resize edges and the snapping, without a pixel of it on screen (no non-client area).
-        e.estilo = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
-        if (o.redimensionable) e.estilo |= WS_THICKFRAME | WS_MAXIMIZEBOX;
-    }
-    e.estilo |= WS_CLIPCHILDREN;
-    if (!o.enfocable) e.extendido |= WS_EX_NOACTIVATE;
-    if (o.siempre_encima) e.extendido |= WS_EX_TOPMOST;
-    if (o.transparente) e.extendido |= WS_EX_LAYERED;
-    e.extendido |= o.en_barra_tareas ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
-    return e;
-}
-
-double escala_monitor(HMONITOR monitor) {
-    UINT x = 0, y = 0;
-    if (monitor && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x) return escala_de(x);
-    return escala_de(GetDpiForSystem());
-}
 
 Resultado<std::unique_ptr<VentanaNativa>> crear_ventana_win32(FabricaVistas& vistas, const OpcionesVentana& opciones,
                                                              ReceptorVentana& receptor) {
