@@ -22,7 +22,10 @@ using TaskDialogIndirectF = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*
 TaskDialogIndirectF dialogo_de_tareas() {
     static TaskDialogIndirectF f = [] {
         HMODULE comctl = LoadLibraryW(L"comctl32.dll");
-        return comctl ? reinterpret_cast<TaskDialogIndirectF>(GetProcAddress(comctl, "TaskDialogIndirect")) : nullptr;
+        // Through a generic function type: FARPROC says nothing of the real signature.
+        return comctl ? reinterpret_cast<TaskDialogIndirectF>(
+                            reinterpret_cast<void (*)()>(GetProcAddress(comctl, "TaskDialogIndirect")))
+                      : nullptr;
     }();
     return f;
 }

@@ -128,29 +128,6 @@ public:
 
     void salir() override { PostMessageW(mensajes_, WM_SALIR, 0, 0); }
 
-    bool iterar_hasta(const std::function<bool()>& condicion, int ms) override {
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        bool cumplida = condicion();
-        while (!cumplida) {
-            const auto quedan = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
-            if (quedan.count() <= 0) break;
-            // Woken by a message, or every 10 ms for conditions that other threads make true.
-            MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<long long>(quedan.count(), 10)),
-                                        QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            MSG m;
-            while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-                if (m.message == WM_QUIT) {
-                    PostQuitMessage(static_cast<int>(m.wParam));  // for the loop that runs around this one
-                    return condicion();
-                }
-                TranslateMessage(&m);
-                DispatchMessageW(&m);
-            }
-            cumplida = condicion();
-        }
-        return cumplida;
-    }
-
 private:
     static LRESULT CALLBACK procedimiento(HWND v, UINT m, WPARAM wp, LPARAM lp) {
         auto* yo = reinterpret_cast<AnfitrionWin32*>(GetWindowLongPtrW(v, GWLP_USERDATA));

@@ -5,6 +5,7 @@
 
 #include "aplicacion/actualizador.hpp"
 #include "plataforma/dialogos.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 #include "plataforma/http.hpp"
 

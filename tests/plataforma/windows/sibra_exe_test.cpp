@@ -3,6 +3,7 @@
 // test build started with the views that load nothing runs whole and leaves when its tray says so.
 #include "apoyo_windows.hpp"
 
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "plataforma/windows/detalle/ventana_win32.hpp"
+#include "plataforma/inspeccion.hpp"
 
 #include "comun/informe.hpp"
 #include "plataforma/windows/detalle/icono_rgba.hpp"
@@ -58,7 +59,7 @@ double escala_monitor(HMONITOR monitor) {
     return escala_de(GetDpiForSystem());
 }
 
-class VentanaWin32 final : public VentanaNativa {
+class VentanaWin32 final : public VentanaNativa, public InspeccionVentana {
 public:
     VentanaWin32(const OpcionesVentana& o, ReceptorVentana& receptor)
         : receptor_(receptor),

@@ -6,6 +6,8 @@
 #include "aplicacion/cableado.hpp"
 #include "marco/aplicacion.hpp"
 #include "motor/ventanas.hpp"
+#include "apoyo/escritorio/iterar.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/windows/vista_prueba.hpp"
 #include "plataforma/windows/vista_web.hpp"
 
@@ -44,7 +46,7 @@ std::string en_linux(AnfitrionWeb& anfitrion, const std::string& orden) {
     const std::string archivo = nombre_temporal("salida-") + std::to_string(++contador);
     if (!correr_en_linux(orden + " > " + archivo + ".parcial 2>&1; mv " + archivo + ".parcial " + archivo)) return {};
     const std::wstring ruta = ruta_z(archivo);
-    anfitrion.iterar_hasta([&] { return tamano_archivo(ruta) >= 0; }, 15000);
+    pruebas::iterar_hasta(anfitrion, [&] { return tamano_archivo(ruta) >= 0; }, 15000);
     std::string texto = leer_archivo(ruta);
     DeleteFileW(ruta.c_str());
     return texto;
@@ -152,7 +154,7 @@ TEST(AnfitrionWin32, LoPublicadoDesdeOtrosHilosCorreEnOrdenEnElHiloDeLaInterfaz)
                 });
         });
     for (auto& h : hilos) h.join();
-    ASSERT_TRUE(anfitrion.iterar_hasta([&] {
+    ASSERT_TRUE(pruebas::iterar_hasta(anfitrion, [&] {
         return std::all_of(vistas.begin(), vistas.end(), [](const auto& v) { return v.size() == TAREAS; });
     }, 10000));
     EXPECT_EQ(fuera_del_hilo, 0);
@@ -162,7 +164,7 @@ TEST(AnfitrionWin32, LoPublicadoDesdeOtrosHilosCorreEnOrdenEnElHiloDeLaInterfaz)
     bool siguiente = false;
     anfitrion.publicar([] { throw std::runtime_error("falla a propósito"); });
     anfitrion.publicar([&] { siguiente = true; });
-    EXPECT_TRUE(anfitrion.iterar_hasta([&] { return siguiente; }, 5000));
+    EXPECT_TRUE(pruebas::iterar_hasta(anfitrion, [&] { return siguiente; }, 5000));
 }
 
 TEST(AnfitrionWin32, LasTareasDiferidasDisparanEnSuOrdenYSalirTerminaCorrer) {
@@ -183,7 +185,7 @@ TEST(AnfitrionWin32, LasTareasDiferidasDisparanEnSuOrdenYSalirTerminaCorrer) {
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(150));
     // A `salir` that comes before `correr` ends the next one at once.
     anfitrion.salir();
-    anfitrion.iterar_hasta([] { return false; }, 50);
+    pruebas::iterar_hasta(anfitrion, [] { return false; }, 50);
     anfitrion.correr();
 }
 
@@ -211,7 +213,7 @@ protected:
     }
     AnfitrionWeb& anfitrion() { return *a_.anfitrion; }
     bool esperar(const std::function<bool()>& condicion, int ms = 5000) {
-        return anfitrion().iterar_hasta(condicion, ms);
+        return pruebas::iterar_hasta(anfitrion(), condicion, ms);
     }
 
     marco::ConfiguracionApp configuracion_ = configuracion_programa();
@@ -223,7 +225,7 @@ TEST_F(VentanasWin32, LaPrincipalNoTieneMarcoDelSistemaYNoBajaDeSuMinimo) {
     ASSERT_TRUE(app_->crear_ventanas_configuradas().ok());
     marco::Ventana* principal = app_->ventana("main");
     ASSERT_TRUE(principal);
-    HWND v = reinterpret_cast<HWND>(principal->nativa().identificador());
+    HWND v = reinterpret_cast<HWND>(inspeccionar(principal->nativa())->identificador());
     ASSERT_TRUE(IsWindow(v));
     EXPECT_FALSE(principal->visible());
     // Its view was made for its page and told it loaded.
@@ -295,7 +297,7 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     ASSERT_TRUE(app_->crear_ventanas_configuradas().ok());
     marco::Ventana* principal = app_->ventana("main");
     ASSERT_TRUE(principal);
-    HWND v = reinterpret_cast<HWND>(principal->nativa().identificador());
+    HWND v = reinterpret_cast<HWND>(inspeccionar(principal->nativa())->identificador());
     // Brought forward over another program, as the tray or a second launch does.
     {
         VentanaPrueba otro;
@@ -330,7 +332,7 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     // Without the button down there is no drag to start.
     principal->nativa().iniciar_arrastre();
     en_linux(anfitrion(), "xdotool mousemove_relative 30 30");
-    anfitrion().iterar_hasta([] { return false; }, 200);
+    pruebas::iterar_hasta(anfitrion(), [] { return false; }, 200);
     RECT quieta{};
     GetWindowRect(v, &quieta);
     EXPECT_TRUE(EqualRect(&quieta, &despues));
@@ -413,7 +415,7 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     auto isla = crear_ventana_isla(*app_);
     auto rescate = crear_ventana_rescate(*app_);
     ASSERT_TRUE(isla.ok() && rescate.ok());
-    HWND v = reinterpret_cast<HWND>(isla.valor()->nativa().identificador());
+    HWND v = reinterpret_cast<HWND>(inspeccionar(isla.valor()->nativa())->identificador());
     const LONG_PTR extendido = GetWindowLongPtrW(v, GWL_EXSTYLE);
     for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TOPMOST}, LONG_PTR{WS_EX_TOOLWINDOW}, LONG_PTR{WS_EX_LAYERED}})
         EXPECT_EQ(extendido & bit, bit) << std::hex << extendido;
@@ -437,7 +439,7 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     clic[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clic[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clic, sizeof(INPUT));
-    anfitrion().iterar_hasta([] { return false; }, 200);
+    pruebas::iterar_hasta(anfitrion(), [] { return false; }, 200);
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
     EXPECT_NE(en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)), std::string::npos);
 
@@ -456,7 +458,7 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_TRUE(esperar([&] { return delante(destino.ventana(), v); }));
     poner_encima(*isla.valor());
     ASSERT_TRUE(esperar([&] { return delante(v, destino.ventana()); }));
-    anfitrion().iterar_hasta([] { return false; }, 200);
+    pruebas::iterar_hasta(anfitrion(), [] { return false; }, 200);
     // In the X server's stacking (xwininfo lists the root's children top first), the window manager's
     // frame of the pop-up comes before the target's.
     const std::string pila = en_linux(anfitrion(), "xwininfo -root -children");
