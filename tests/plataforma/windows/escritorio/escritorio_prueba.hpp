@@ -214,10 +214,14 @@ public:
         DWORD_PTR r = 0;
         SendMessageTimeoutW(ventana_, WM_APP, static_cast<WPARAM>(c), 0, SMTO_ABORTIFHUNG, 5000, &r);
     }
+    // The file the program writes the control's text to.
+    std::wstring archivo(Control c) const {
+        static const wchar_t* const nombres[] = {L"entrada", L"vista", L"solo-lectura", L"contrasena"};
+        return carpeta_ + L"\\" + nombres[c] + L".txt";
+    }
     // What the program wrote of the control, as UTF-16.
     std::wstring texto(Control c) const override {
-        static const wchar_t* const nombres[] = {L"entrada", L"vista", L"solo-lectura", L"contrasena"};
-        const std::string s = leer_archivo(carpeta_ + L"\\" + nombres[c] + L".txt");
+        const std::string s = leer_archivo(archivo(c));
         if (s.empty()) return {};
         const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
         std::wstring w(static_cast<std::size_t>(n), L'\0');
