@@ -2,19 +2,14 @@
 // against the test back end on 127.0.0.1, push-to-talk typed on the X display while espeak-ng speaks
 // into the virtual microphone, and the answer pasted into a program of its own, with the history row
 // written and the user's clipboard given back.
+#include "apoyo/partes_cuenta.hpp"
 #include "apoyo_windows.hpp"
 #include "escritorio/escritorio_prueba.hpp"
 
 #include "datos/cuenta.hpp"
 #include "datos/historial.hpp"
 #include "datos/servicio.hpp"
-#include "plataforma/credenciales.hpp"
-#include "plataforma/cripto.hpp"
-#include "plataforma/http.hpp"
 #include "plataforma/instancia.hpp"
-#include "plataforma/navegador.hpp"
-#include "plataforma/proteccion.hpp"
-#include "plataforma/escucha.hpp"
 #include "plataforma/windows/portapapeles_win32.hpp"
 
 #include <gtest/gtest.h>
@@ -25,29 +20,6 @@
 #include <vector>
 
 namespace {
-
-// Sets an environment variable of this process (and so of its children) for the object's life.
-class Variable {
-public:
-    Variable(const wchar_t* nombre, const std::wstring& valor) : nombre_(nombre) { _wputenv_s(nombre, valor.c_str()); }
-    Variable(const wchar_t* nombre, const std::string& ascii) : Variable(nombre, std::wstring(ascii.begin(), ascii.end())) {}
-    ~Variable() { _wputenv_s(nombre_, L""); }
-    Variable(const Variable&) = delete;
-    Variable& operator=(const Variable&) = delete;
-
-private:
-    const wchar_t* nombre_;
-};
-
-struct PartesCuenta {
-    std::unique_ptr<FabricaHttp> http = crear_fabrica_http();
-    std::unique_ptr<Credenciales> credenciales = crear_credenciales();
-    std::unique_ptr<Proteccion> proteccion = crear_proteccion(*credenciales);
-    std::unique_ptr<Cripto> cripto = crear_cripto();
-    std::unique_ptr<RedLocal> red = crear_red_local();
-    std::unique_ptr<Navegador> navegador = crear_navegador();
-    EntornoCuenta entorno() { return {*http, *credenciales, *proteccion, *cripto, *navegador, *red}; }
-};
 
 // A file's last write, in Unix nanoseconds (the clock `date +%s%N` reads on the Linux side).
 long long escrito_en_ns(const std::wstring& ruta) {
@@ -84,12 +56,13 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
     fs::create_directories(carpeta);
     std::ofstream(carpeta / "saludado");  // no greeting: it would hold the floating window
     std::ofstream(carpeta / "preferencias.json") << "{}";
-    Variable v_appdata(L"APPDATA", appdata.wstring());
-    Variable v_vista(L"SIBRA_VISTA_PRUEBA", std::string("1"));
-    Variable v_control(L"SIBRA_CONTROL_PRUEBAS", std::string("1"));
-    Variable v_url(L"SIBRA_URL_SERVICIO", std::string(url));
-    Variable v_clave(L"SIBRA_CLAVE_ANONIMA", std::string(clave));
-    Variable v_sitio(L"SIBRA_SITIO_WEB", std::string(url) + "/");
+    const std::string sitio = std::string(url) + "/";
+    Variable v_appdata(L"APPDATA", appdata.c_str());
+    Variable v_vista(L"SIBRA_VISTA_PRUEBA", L"1");
+    Variable v_control(L"SIBRA_CONTROL_PRUEBAS", L"1");
+    Variable v_url(L"SIBRA_URL_SERVICIO", fs::path(url).c_str());
+    Variable v_clave(L"SIBRA_CLAVE_ANONIMA", fs::path(clave).c_str());
+    Variable v_sitio(L"SIBRA_SITIO_WEB", fs::path(sitio).c_str());
     fijar_servicio({url, clave, std::string(url) + "/"});
 
     // Signed in as the user would be: the session stored where the program finds it.

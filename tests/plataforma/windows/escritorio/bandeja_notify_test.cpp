@@ -13,6 +13,18 @@
 
 namespace {
 
+// Pumps this (the UI) thread's messages until the condition holds or `ms` have passed.
+bool bombear_hasta(const std::function<bool()>& condicion, int ms) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condicion()) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
 std::vector<EntradaMenu> menu_de_prueba(bool marcada) {
     using T = EntradaMenu::Tipo;
     return {
@@ -42,11 +54,7 @@ TEST(BandejaNotify, ElMenuSeLeeComoSePusoYSoloLoActivoSeElige) {
         EXPECT_TRUE((*icono)->poner_menu(menu_de_prueba(true)));
         hecho = true;
     });
-    while (!hecho) {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    EXPECT_TRUE(bombear_hasta([&] { return hecho.load(); }, 10000));
     otro.join();
     EXPECT_EQ((*icono)->menu(), menu_de_prueba(true));
 
@@ -57,18 +65,6 @@ TEST(BandejaNotify, ElMenuSeLeeComoSePusoYSoloLoActivoSeElige) {
     EXPECT_EQ(elegidos, std::vector<std::string>{"reciente-0"});
 }
 
-
-// Pumps this (the UI) thread's messages until the condition holds or `ms` have passed.
-bool bombear_hasta(const std::function<bool()>& condicion, int ms) {
-    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!condicion()) {
-        if (std::chrono::steady_clock::now() > fin) return false;
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
-    return true;
-}
 
 struct Acople {
     int ancho = 0, alto = 0, x = 0, y = 0;
