@@ -1,7 +1,7 @@
 // The whole dictation under wine: sibra.exe (a test build, with the views that load nothing) signed in
 // against the test back end on 127.0.0.1, push-to-talk typed on the X display while espeak-ng speaks
 // into the virtual microphone, and the answer pasted into a program of its own, with the history row
-// written and the user's clipboard given back.
+// written and the user's clipboard given back; then the tray's "Salir", chosen with the mouse, ends it.
 #include "apoyo/partes_cuenta.hpp"
 #include "apoyo_windows.hpp"
 #include "escritorio/escritorio_prueba.hpp"
@@ -149,10 +149,27 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
                     percentil(latencias, 0.5), percentil(latencias, 0.99),
                     *std::max_element(latencias.begin(), latencias.end()), latencias.size());
 
-    // The tray's "Salir" ends it cleanly.
-    auto salir = pedir_a_instancia("menu salir");
-    EXPECT_TRUE(salir.ok()) << salir.error();
-    EXPECT_EQ(sibra.esperar(30000), 0u) << leer_todo(salida);
+    // The tray's "Salir", chosen with the mouse: a right click on the docked icon, then a click on the
+    // menu's last item, ends the program cleanly.
+    bool hay_trayer = true;
+    const std::optional<Acople> icono = esperar_acople_en_trayer(&hay_trayer);
+    if (hay_trayer) {
+        ASSERT_TRUE(icono) << "el icono de la bandeja no se acopló";
+        ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string(icono->x + icono->ancho / 2) + " " +
+                                    std::to_string(icono->y + icono->alto / 2) + " sleep 0.2 click 3"));
+        HWND menu = nullptr;
+        ASSERT_TRUE(esperar_hasta([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); },
+                                  10000))
+            << "el menú de la bandeja no se abrió";
+        RECT r{};
+        ASSERT_TRUE(GetWindowRect(menu, &r));
+        ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
+                                    std::to_string(r.bottom - 10) + " sleep 0.2 click 1"));
+    } else {
+        auto salir = pedir_a_instancia("menu salir");
+        EXPECT_TRUE(salir.ok()) << salir.error();
+    }
+    EXPECT_EQ(sibra.esperar(30000), 0u) << leer_todo(salida) << leer_todo(bitacora);
     (void)partes.credenciales->borrar("refresh_token");
     DeleteFileW(voz_z.c_str());
     DeleteFileW(soltado_z.c_str());

@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -235,3 +238,73 @@ private:
     HANDLE proceso_ = nullptr;
     HWND ventana_ = nullptr;
 };
+
+// Pumps this thread's messages until the condition holds or `ms` have passed: the wait of a thread
+// that owns windows (a tray icon's menu runs inside its messages).
+inline bool bombear_hasta(const std::function<bool()>& condicion, int ms) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condicion()) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// A tray icon of wine's docked in the session's XEmbed tray: its size and its place on the root window.
+struct Acople {
+    int ancho = 0, alto = 0, x = 0, y = 0;
+};
+
+// In `xwininfo -root -tree`: a window of wine's (class explorer.exe) nested below trayer's panel (the
+// window whose class is trayer; the window manager may have put it in a frame of its own).
+inline std::optional<Acople> acople_en_trayer(const std::string& arbol) {
+    std::istringstream lineas(arbol);
+    std::string l;
+    std::size_t sangria_trayer = std::string::npos;
+    while (std::getline(lineas, l)) {
+        const std::size_t sangria = l.find_first_not_of(' ');
+        if (sangria == std::string::npos) continue;
+        if (l.find("\"trayer\")") != std::string::npos) {
+            sangria_trayer = sangria;
+            continue;
+        }
+        if (sangria_trayer == std::string::npos) continue;
+        if (sangria <= sangria_trayer) {
+            sangria_trayer = std::string::npos;
+            continue;
+        }
+        if (l.find("\"explorer.exe\")") == std::string::npos) continue;
+        Acople a;
+        const std::size_t geometria = l.find(")  ");
+        if (geometria == std::string::npos) continue;
+        int rx = 0, ry = 0;
+        if (std::sscanf(l.c_str() + geometria + 3, "%dx%d+%d+%d +%d+%d", &a.ancho, &a.alto, &rx, &ry, &a.x, &a.y) == 6)
+            return a;
+    }
+    return std::nullopt;
+}
+
+// The X window tree, asked for again (pumping this thread's messages) until a tray icon has docked,
+// for up to 20 s. `hay_trayer` says whether the session has trayer at all.
+inline std::optional<Acople> esperar_acople_en_trayer(bool* hay_trayer) {
+    const std::string arbol = nombre_temporal("arbol");
+    const std::wstring arbol_z = ruta_z(arbol);
+    std::optional<Acople> acople;
+    *hay_trayer = true;
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!acople && *hay_trayer && std::chrono::steady_clock::now() < fin) {
+        DeleteFileW(arbol_z.c_str());
+        if (!correr_en_linux("{ command -v trayer >/dev/null || echo sin-trayer; xwininfo -root -tree; } > " + arbol +
+                             ".tmp; mv " + arbol + ".tmp " + arbol))
+            break;
+        if (!bombear_hasta([&] { return tamano_archivo(arbol_z) > 0; }, 10000)) break;
+        const std::string visto = leer_archivo(arbol_z);
+        *hay_trayer = !visto.starts_with("sin-trayer");
+        acople = acople_en_trayer(visto);
+        if (!acople) bombear_hasta([] { return false; }, 200);
+    }
+    DeleteFileW(arbol_z.c_str());
+    return acople;
+}
