@@ -100,8 +100,7 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
     for (int i = 0; i < veces; ++i) {
         SCOPED_TRACE(i);
         destino.poner_texto(Destino::Edicion, L"");
-        destino.enfocar(Destino::Edicion);
-        ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == destino.ventana(); }));
+        ASSERT_TRUE(destino.traer_al_frente(Destino::Edicion));
         ASSERT_TRUE(esperar_hasta([&] { return destino.texto(Destino::Edicion).empty(); }));
         ASSERT_TRUE((*portapapeles)->escribir("lo que había antes ñ"));
         const std::size_t desde = leer_todo(bitacora).size();

@@ -34,6 +34,10 @@ public:
     }
     virtual const char* programa() const = 0;  // the image's file name
     virtual const char* titulo() const = 0;
+    // Focuses the control and waits until the window is the foreground one. The window manager may
+    // keep the X focus elsewhere (another test's window came up last): then the window is activated
+    // from the X side as well, as a click on it would.
+    bool traer_al_frente(Control c);
 };
 
 class VentanaPrueba final : public Destino {
@@ -307,4 +311,21 @@ inline std::optional<Acople> esperar_acople_en_trayer(bool* hay_trayer) {
     }
     DeleteFileW(arbol_z.c_str());
     return acople;
+}
+
+inline bool Destino::traer_al_frente(Control c) {
+    enfocar(c);
+    if (esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 2000)) return true;
+    std::string prefijo;
+    for (const char* t = titulo(); *t && static_cast<unsigned char>(*t) < 0x80; ++t) prefijo += *t;
+    while (!prefijo.empty() && prefijo.back() == ' ') prefijo.pop_back();
+    const std::string marca = nombre_temporal("activada");
+    const std::wstring marca_z = ruta_z(marca);
+    DeleteFileW(marca_z.c_str());
+    if (!correr_en_linux("timeout 5 xdotool search --name '^" + prefijo + "' windowactivate --sync; touch " + marca))
+        return false;
+    esperar_hasta([&] { return tamano_archivo(marca_z) >= 0; }, 10000);
+    DeleteFileW(marca_z.c_str());
+    enfocar(c);
+    return esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 5000);
 }
