@@ -16,7 +16,10 @@ using detalle::Com;
 
 class Bstr {
 public:
+    Bstr() = default;
     ~Bstr() { SysFreeString(b_); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
     BSTR* dir() { return &b_; }
     std::wstring_view vista() const { return b_ ? std::wstring_view(b_, SysStringLen(b_)) : std::wstring_view(); }
 
