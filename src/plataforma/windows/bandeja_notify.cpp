@@ -1,5 +1,6 @@
 #include "plataforma/bandeja.hpp"
 
+#include "plataforma/windows/detalle/icono_rgba.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>
@@ -14,37 +15,6 @@ constexpr UINT MENSAJE_PONER_MENU = WM_APP + 2;
 constexpr UINT ID_ICONO = 1;
 // Menu command ids are the entry's position plus this.
 constexpr UINT PRIMER_COMANDO = 100;
-
-HICON icono_de(const std::vector<std::uint8_t>& rgba, int lado) {
-    if (lado <= 0 || rgba.size() < static_cast<std::size_t>(lado) * lado * 4) return nullptr;
-    BITMAPV5HEADER bh{};
-    bh.bV5Size = sizeof bh;
-    bh.bV5Width = lado;
-    bh.bV5Height = -lado;  // rows top to bottom
-    bh.bV5Planes = 1;
-    bh.bV5BitCount = 32;
-    bh.bV5Compression = BI_BITFIELDS;
-    bh.bV5RedMask = 0x00FF0000;
-    bh.bV5GreenMask = 0x0000FF00;
-    bh.bV5BlueMask = 0x000000FF;
-    bh.bV5AlphaMask = 0xFF000000;
-    void* bits = nullptr;
-    HDC dc = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bh), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, dc);
-    if (!color) return nullptr;
-    auto* px = static_cast<std::uint32_t*>(bits);
-    for (std::size_t i = 0; i < static_cast<std::size_t>(lado) * lado; ++i) {
-        const std::uint8_t* p = &rgba[i * 4];
-        px[i] = (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
-    }
-    HBITMAP mascara = CreateBitmap(lado, lado, 1, 1, nullptr);
-    ICONINFO ii{TRUE, 0, 0, mascara, color};
-    HICON h = CreateIconIndirect(&ii);
-    DeleteObject(mascara);
-    DeleteObject(color);
-    return h;
-}
 
 // Menus take & as the mark of a mnemonic: the texts are shown as they are.
 std::wstring sin_mnemonicos(const std::string& texto) {
@@ -77,7 +47,7 @@ public:
         if (!ventana_) return fallo("no se pudo crear la ventana del icono: " + detalle::texto_error_windows(GetLastError()));
         SetWindowLongPtrW(ventana_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         construir(menu);
-        icono_ = icono_de(o.icono_rgba, o.icono_lado);
+        icono_ = detalle::icono_de_rgba(o.icono_rgba, o.icono_lado);
         datos_.cbSize = sizeof datos_;
         datos_.hWnd = ventana_;
         datos_.uID = ID_ICONO;

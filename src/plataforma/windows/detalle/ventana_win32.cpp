@@ -1,14 +1,13 @@
 #include "plataforma/windows/detalle/ventana_win32.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/windows/detalle/icono_rgba.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <shellscalingapi.h>
 #include <windowsx.h>
 
 #include <cmath>
-#include <cstring>
-#include <vector>
 
 namespace detalle {
 
@@ -27,41 +26,36 @@ double escala_de(UINT dpi) { return dpi ? dpi / 96.0 : 1.0; }
 
 int fisicos(int logicos, double escala) { return static_cast<int>(std::lround(logicos * escala)); }
 
-// A 32-bit icon from straight RGBA rows, top to bottom; null when the bytes do not fit the side.
-HICON crear_icono(std::span<const std::uint8_t> rgba, int lado) {
-    if (lado <= 0 || rgba.size() != static_cast<std::size_t>(lado) * lado * 4) return nullptr;
-    BITMAPV5HEADER bi{};
-    bi.bV5Size = sizeof bi;
-    bi.bV5Width = lado;
-    bi.bV5Height = -lado;  // top-down rows
-    bi.bV5Planes = 1;
-    bi.bV5BitCount = 32;
-    bi.bV5Compression = BI_BITFIELDS;
-    bi.bV5RedMask = 0x00FF0000;
-    bi.bV5GreenMask = 0x0000FF00;
-    bi.bV5BlueMask = 0x000000FF;
-    bi.bV5AlphaMask = 0xFF000000;
-    void* bits = nullptr;
-    HDC dc = GetDC(nullptr);
-    HBITMAP color = CreateDIBSection(dc, reinterpret_cast<BITMAPINFO*>(&bi), DIB_RGB_COLORS, &bits, nullptr, 0);
-    ReleaseDC(nullptr, dc);
-    if (!color) return nullptr;
-    auto* destino = static_cast<std::uint8_t*>(bits);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        destino[i] = rgba[i + 2];
-        destino[i + 1] = rgba[i + 1];
-        destino[i + 2] = rgba[i];
-        destino[i + 3] = rgba[i + 3];
+// Window styles (GWL_STYLE, GWL_EXSTYLE) that these options give.
+struct EstilosVentana {
+    DWORD estilo = 0;
+    DWORD extendido = 0;
+};
+
+EstilosVentana estilos_ventana(const OpcionesVentana& o) {
+    EstilosVentana e;
+    if (o.decorada) {
+        e.estilo = WS_OVERLAPPEDWINDOW;
+        if (!o.redimensionable) e.estilo &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
+    } else {
+        // No caption and no border of the system's: the page draws its own title bar. The thick frame
+        // gives the resize edges and the snapping, without a pixel of it on screen (no non-client area).
+        e.estilo = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
+        if (o.redimensionable) e.estilo |= WS_THICKFRAME | WS_MAXIMIZEBOX;
     }
-    HBITMAP mascara = CreateBitmap(lado, lado, 1, 1, nullptr);
-    ICONINFO info{};
-    info.fIcon = TRUE;
-    info.hbmMask = mascara;
-    info.hbmColor = color;
-    HICON icono = CreateIconIndirect(&info);
-    DeleteObject(mascara);
-    DeleteObject(color);
-    return icono;
+    e.estilo |= WS_CLIPCHILDREN;
+    if (!o.enfocable) e.extendido |= WS_EX_NOACTIVATE;
+    if (o.siempre_encima) e.extendido |= WS_EX_TOPMOST;
+    if (o.transparente) e.extendido |= WS_EX_LAYERED;
+    e.extendido |= o.en_barra_tareas ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
+    return e;
+}
+
+// The scale factor of a monitor: its effective DPI over 96.
+double escala_monitor(HMONITOR monitor) {
+    UINT x = 0, y = 0;
+    if (monitor && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x) return escala_de(x);
+    return escala_de(GetDpiForSystem());
 }
 
 class VentanaWin32 final : public VentanaNativa {
@@ -113,7 +107,7 @@ public:
         if (transparente_) SetLayeredWindowAttributes(v, CLAVE_TRANSPARENCIA, 255, LWA_COLORKEY);
         // Frameless windows have no non-client area: recompute it now that the procedure answers.
         SetWindowPos(v, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if ((icono_ = crear_icono(o.icono_rgba, o.icono_lado))) {
+        if ((icono_ = icono_de_rgba(o.icono_rgba, o.icono_lado))) {
             SendMessageW(v, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icono_));
             SendMessageW(v, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icono_));
         }
@@ -159,8 +153,9 @@ public:
     bool visible() const override { return IsWindowVisible(ventana_) != FALSE; }
     void minimizar() override { ShowWindow(ventana_, enfocable_ ? SW_MINIMIZE : SW_SHOWMINNOACTIVE); }
     void alternar_maximizado() override {
-        if (IsZoomed(ventana_)) ShowWindow(ventana_, SW_RESTORE);
-        else ShowWindow(ventana_, enfocable_ ? SW_MAXIMIZE : SW_SHOWNOACTIVATE);
+        // A window of fixed size has no maximised state.
+        if (!redimensionable_) return;
+        ShowWindow(ventana_, IsZoomed(ventana_) ? SW_RESTORE : SW_MAXIMIZE);
     }
 
     void iniciar_arrastre() override {
@@ -382,31 +377,6 @@ private:
 };
 
 }  // namespace
-
-EstilosVentana estilos_ventana(const OpcionesVentana& o) {
-    EstilosVentana e;
-    if (o.decorada) {
-        e.estilo = WS_OVERLAPPEDWINDOW;
-        if (!o.redimensionable) e.estilo &= ~(WS_THICKFRAME | WS_MAXIMIZEBOX);
-    } else {
-        // No caption and no border of the system's: the page draws its own title bar. The thick frame
-        // gives the resize edges and the snapping, without a pixel of it on screen (no non-client area).
-        e.estilo = WS_POPUP | WS_SYSMENU | WS_MINIMIZEBOX;
-        if (o.redimensionable) e.estilo |= WS_THICKFRAME | WS_MAXIMIZEBOX;
-    }
-    e.estilo |= WS_CLIPCHILDREN;
-    if (!o.enfocable) e.extendido |= WS_EX_NOACTIVATE;
-    if (o.siempre_encima) e.extendido |= WS_EX_TOPMOST;
-    if (o.transparente) e.extendido |= WS_EX_LAYERED;
-    e.extendido |= o.en_barra_tareas ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
-    return e;
-}
-
-double escala_monitor(HMONITOR monitor) {
-    UINT x = 0, y = 0;
-    if (monitor && SUCCEEDED(GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &x, &y)) && x) return escala_de(x);
-    return escala_de(GetDpiForSystem());
-}
 
 Resultado<std::unique_ptr<VentanaNativa>> crear_ventana_win32(FabricaVistas& vistas, const OpcionesVentana& opciones,
                                                              ReceptorVentana& receptor) {

@@ -12,14 +12,4 @@ namespace detalle {
 Resultado<std::unique_ptr<VentanaNativa>> crear_ventana_win32(FabricaVistas& vistas, const OpcionesVentana& opciones,
                                                              ReceptorVentana& receptor);
 
-// Window styles (GWL_STYLE, GWL_EXSTYLE) that these options give.
-struct EstilosVentana {
-    DWORD estilo = 0;
-    DWORD extendido = 0;
-};
-EstilosVentana estilos_ventana(const OpcionesVentana& opciones);
-
-// The scale factor of a monitor: its effective DPI over 96.
-double escala_monitor(HMONITOR monitor);
-
 }  // namespace detalle

@@ -187,6 +187,16 @@ TEST(AnfitrionWin32, LasTareasDiferidasDisparanEnSuOrdenYSalirTerminaCorrer) {
     anfitrion.correr();
 }
 
+// The island and the rescue card shown the way the engine shows them, from its own thread.
+void mostrar_como_el_motor(marco::Aplicacion& app, marco::Ventana& isla, marco::Ventana& rescate) {
+    std::thread motor([&] {
+        isla.mostrar();
+        poner_encima(isla);
+        mostrar_rescate(app, rescate, "texto");
+    });
+    motor.join();
+}
+
 class VentanasWin32 : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -286,8 +296,44 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     marco::Ventana* principal = app_->ventana("main");
     ASSERT_TRUE(principal);
     HWND v = reinterpret_cast<HWND>(principal->nativa().identificador());
-    principal->presentar();
-    ASSERT_TRUE(esperar([&] { return principal->visible(); }));
+    // Brought forward over another program, as the tray or a second launch does.
+    {
+        VentanaPrueba otro;
+        ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == otro.ventana(); }));
+        principal->presentar();
+        ASSERT_TRUE(esperar([&] { return principal->visible() && GetForegroundWindow() == v; }));
+    }
+    EXPECT_GT(a_.registro->vista("main")->enfoques, 0);
+
+    // A press in the page that starts a drag moves the window with the pointer: the X server's own
+    // pointer, as the window manager does the move under wine. The system's move loop holds this thread
+    // until the button is up, so the pointer is driven by a script on the Linux side, which moves it
+    // once this side has started the drag.
+    RECT antes{};
+    GetWindowRect(v, &antes);
+    const std::string empezado = nombre_temporal("arrastre-empezado"), terminado = nombre_temporal("arrastre-hecho");
+    ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string(antes.left + 200) + " " +
+                                std::to_string(antes.top + 15) + " mousedown 1; while [ ! -e " + empezado +
+                                " ]; do sleep 0.02; done; sleep 0.3; for i in 1 2 3 4; do xdotool mousemove_relative "
+                                "20 10; sleep 0.05; done; xdotool mouseup 1; rm -f " + empezado + "; touch " + terminado));
+    ASSERT_TRUE(esperar([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }));
+    principal->nativa().iniciar_arrastre();
+    CloseHandle(CreateFileW(ruta_z(empezado).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    RECT despues{};
+    EXPECT_TRUE(esperar([&] {
+        GetWindowRect(v, &despues);
+        return tamano_archivo(ruta_z(terminado)) >= 0 && despues.left == antes.left + 80 &&
+               despues.top == antes.top + 40;
+    }, 10000)) << despues.left - antes.left << "," << despues.top - antes.top;
+    DeleteFileW(ruta_z(terminado).c_str());
+    EXPECT_EQ(despues.right - despues.left, antes.right - antes.left);
+    // Without the button down there is no drag to start.
+    principal->nativa().iniciar_arrastre();
+    en_linux(anfitrion(), "xdotool mousemove_relative 30 30");
+    anfitrion().iterar_hasta([] { return false; }, 200);
+    RECT quieta{};
+    GetWindowRect(v, &quieta);
+    EXPECT_TRUE(EqualRect(&quieta, &despues));
 
     // Maximised, it covers the work area exactly, and the view has it all.
     principal->alternar_maximizado();
@@ -330,6 +376,31 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     EXPECT_TRUE(esperar([&] { return !principal->visible(); }));
 }
 
+TEST_F(VentanasWin32, LasEmergentesSeColocanPorLaFormulaEnElMonitor) {
+    VentanaPrueba destino;
+    ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == destino.ventana(); }));
+    auto isla = crear_ventana_isla(*app_);
+    auto rescate = crear_ventana_rescate(*app_);
+    ASSERT_TRUE(isla.ok() && rescate.ok());
+    mostrar_como_el_motor(*app_, *isla.valor(), *rescate.valor());
+    ASSERT_TRUE(esperar([&] { return isla.valor()->visible() && rescate.valor()->visible(); }));
+    EXPECT_EQ(GetForegroundWindow(), destino.ventana());
+    // Sized and placed in physical pixels of the monitor that holds them, at its scale.
+    for (marco::Ventana* e : {isla.valor(), rescate.valor()}) {
+        auto m = e->monitor();
+        ASSERT_TRUE(m);
+        EXPECT_EQ(m->escala, escala_esperada());
+        const Emergente cual = e == isla.valor() ? Emergente::Isla : Emergente::Rescate;
+        const auto p = posicion_emergente(cual, *m);
+        auto g = e->nativa().geometria();
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->x, p.x) << e->etiqueta();
+        EXPECT_EQ(g->y, p.y) << e->etiqueta();
+        EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
+        EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
+    }
+}
+
 TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     VentanaPrueba destino;
     ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == destino.ventana(); }));
@@ -354,30 +425,9 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_TRUE(GetLayeredWindowAttributes(v, &clave, &alfa, &banderas));
     EXPECT_EQ(banderas & LWA_COLORKEY, static_cast<DWORD>(LWA_COLORKEY));
 
-    // Shown the way the engine shows them, from its own thread.
-    std::thread motor([&] {
-        isla.valor()->mostrar();
-        poner_encima(*isla.valor());
-        mostrar_rescate(*app_, *rescate.valor(), "texto");
-    });
-    motor.join();
+    mostrar_como_el_motor(*app_, *isla.valor(), *rescate.valor());
     ASSERT_TRUE(esperar([&] { return isla.valor()->visible() && rescate.valor()->visible(); }));
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
-
-    // Where the placement formula puts them on the monitor that holds them.
-    for (marco::Ventana* e : {isla.valor(), rescate.valor()}) {
-        auto m = e->monitor();
-        ASSERT_TRUE(m);
-        EXPECT_EQ(m->escala, escala_esperada());
-        const Emergente cual = e == isla.valor() ? Emergente::Isla : Emergente::Rescate;
-        const auto p = posicion_emergente(cual, *m);
-        auto g = e->nativa().geometria();
-        ASSERT_TRUE(g);
-        EXPECT_EQ(g->x, p.x) << e->etiqueta();
-        EXPECT_EQ(g->y, p.y) << e->etiqueta();
-        EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
-        EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
-    }
 
     // A click on it does not take the focus either.
     auto g = isla.valor()->nativa().geometria();
@@ -391,11 +441,6 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
     EXPECT_NE(en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)), std::string::npos);
 
-    // Above the target, also once the target is brought forward again.
-    SetForegroundWindow(destino.ventana());
-    SetWindowPos(destino.ventana(), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-    poner_encima(*isla.valor());
-    anfitrion().iterar_hasta([] { return false; }, 200);
     auto delante = [](HWND arriba, HWND abajo) {
         for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
             if (w == arriba) return true;
@@ -404,6 +449,14 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
         return false;
     };
     EXPECT_TRUE(delante(v, destino.ventana()));
+    // The target turns always-on-top itself and comes in front; the engine's "on top" puts the pop-up
+    // back in front of it, still without taking the focus.
+    SetForegroundWindow(destino.ventana());
+    SetWindowPos(destino.ventana(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    ASSERT_TRUE(esperar([&] { return delante(destino.ventana(), v); }));
+    poner_encima(*isla.valor());
+    ASSERT_TRUE(esperar([&] { return delante(v, destino.ventana()); }));
+    anfitrion().iterar_hasta([] { return false; }, 200);
     // In the X server's stacking (xwininfo lists the root's children top first), the window manager's
     // frame of the pop-up comes before the target's.
     const std::string pila = en_linux(anfitrion(), "xwininfo -root -children");
@@ -427,7 +480,7 @@ TEST_F(VentanasWin32, UnaEmergenteSeColocaConLaEscalaDelMonitor) {
     {
         PuntosPorPulgada ppp(120);
         ASSERT_TRUE(ppp.hecho());
-        hija = correr_esta_prueba(L"VentanasWin32.UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima",
+        hija = correr_esta_prueba(L"VentanasWin32.LasEmergentesSeColocanPorLaFormulaEnElMonitor",
                                   L"SIBRA_ESCALA_ESPERADA=1.25");
     }
     EXPECT_EQ(hija.second, 0u) << hija.first;
