@@ -315,15 +315,19 @@ inline std::optional<Acople> esperar_acople_en_trayer(bool* hay_trayer) {
 
 inline bool Destino::traer_al_frente(Control c) {
     enfocar(c);
-    if (esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 2000)) return true;
+    const bool en_win32 = esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 2000);
+    // The window manager may have given the X focus to another window meanwhile, and wine follows it:
+    // the X side's active window must be this one too, or it is activated from there.
     std::string prefijo;
     for (const char* t = titulo(); *t && static_cast<unsigned char>(*t) < 0x80; ++t) prefijo += *t;
     while (!prefijo.empty() && prefijo.back() == ' ') prefijo.pop_back();
     const std::string marca = nombre_temporal("activada");
     const std::wstring marca_z = ruta_z(marca);
     DeleteFileW(marca_z.c_str());
-    if (!correr_en_linux("timeout 5 xdotool search --name '^" + prefijo + "' windowactivate --sync; touch " + marca))
-        return false;
+    if (!correr_en_linux("n=$(xdotool getactivewindow getwindowname 2>/dev/null); case $n in '" + prefijo +
+                         "'*) ;; *) timeout 5 xdotool search --name '^" + prefijo +
+                         "' windowactivate --sync;; esac; touch " + marca))
+        return en_win32;
     esperar_hasta([&] { return tamano_archivo(marca_z) >= 0; }, 10000);
     DeleteFileW(marca_z.c_str());
     enfocar(c);
