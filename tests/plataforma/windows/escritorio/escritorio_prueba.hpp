@@ -160,7 +160,9 @@ inline long long tamano_archivo(const std::wstring& ruta) {
 }
 
 inline std::string leer_archivo(const std::wstring& ruta) {
-    HANDLE h = CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Shared for deletion too: a program that replaces the file by a rename must not be kept from it.
+    HANDLE h = CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     std::string s;
     char buf[65536];
