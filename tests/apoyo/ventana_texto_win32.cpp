@@ -41,7 +41,8 @@ void escribir(const std::wstring& nombre, const std::string& contenido) {
     DWORD n = 0;
     WriteFile(h, contenido.data(), static_cast<DWORD>(contenido.size()), &n, nullptr);
     CloseHandle(h);
-    MoveFileExW(temporal.c_str(), ruta.c_str(), MOVEFILE_REPLACE_EXISTING);
+    // A reader that holds the file open without sharing its deletion makes the rename fail for a moment.
+    for (int i = 0; i < 200 && !MoveFileExW(temporal.c_str(), ruta.c_str(), MOVEFILE_REPLACE_EXISTING); ++i) Sleep(5);
 }
 
 void exportar(int i) {

@@ -1,17 +1,11 @@
 #include "e2e/programa_e2e.hpp"
 
+#include "apoyo/partes_cuenta.hpp"
 #include "datos/cuenta.hpp"
 #include "datos/diccionario.hpp"
 #include "datos/historial.hpp"
 #include "datos/servicio.hpp"
 #include "datos/sesion.hpp"
-#include "plataforma/credenciales.hpp"
-#include "plataforma/cripto.hpp"
-#include "plataforma/escucha.hpp"
-#include "plataforma/fabrica.hpp"
-#include "plataforma/http.hpp"
-#include "plataforma/navegador.hpp"
-#include "plataforma/proteccion.hpp"
 
 #include <cstdlib>
 #include <fstream>
@@ -42,16 +36,6 @@ bool proceso_terminado(int pid) {
 }
 
 void fijar(const char* nombre, const std::string& valor) { setenv(nombre, valor.c_str(), 1); }
-
-struct PartesCuenta {
-    std::unique_ptr<FabricaHttp> http = crear_fabrica_http();
-    std::unique_ptr<Credenciales> credenciales = crear_credenciales();
-    std::unique_ptr<Proteccion> proteccion = crear_proteccion(*credenciales);
-    std::unique_ptr<Cripto> cripto = crear_cripto();
-    std::unique_ptr<RedLocal> red = crear_red_local();
-    std::unique_ptr<Navegador> navegador = crear_navegador();
-    EntornoCuenta entorno() { return {*http, *credenciales, *proteccion, *cripto, *navegador, *red}; }
-};
 
 }  // namespace
 

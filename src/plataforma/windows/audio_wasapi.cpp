@@ -21,23 +21,7 @@ constexpr DWORD SONDEO_MS = 10;
 // KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, which mingw declares without defining it here.
 constexpr GUID SUBTIPO_FLOTANTE = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
-template <class T>
-class Com {
-public:
-    Com() = default;
-    ~Com() {
-        if (p_) p_->Release();
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    T* operator->() const { return p_; }
-    T* get() const { return p_; }
-    T** dir() { return &p_; }
-    void** vdir() { return reinterpret_cast<void**>(&p_); }
-
-private:
-    T* p_ = nullptr;
-};
+using detalle::Com;
 
 std::string texto_hr(const char* que, HRESULT hr) {
     return std::string(que) + ": " + detalle::texto_error_windows(static_cast<unsigned long>(hr));

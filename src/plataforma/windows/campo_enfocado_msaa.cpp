@@ -73,6 +73,8 @@ public:
 
         DatosCampo d;
         d.identidad = std::to_string(pid) + ":" + std::to_string(reinterpret_cast<std::uintptr_t>(foco));
+        // For the log: the window class and the accessible role number.
+        d.rol = detalle::de_ancho(clase_buf) + (a.hay ? ", MSAA " + std::to_string(a.rol) : std::string());
         const bool protegido = (a.estado & STATE_SYSTEM_PROTECTED) || (edit && (estilo & ES_PASSWORD));
         if (protegido) d.tipo = TipoCampo::Contrasena;
         else if (a.hay && a.rol == ROLE_SYSTEM_COMBOBOX) d.tipo = TipoCampo::Combo;

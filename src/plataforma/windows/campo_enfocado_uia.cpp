@@ -1,5 +1,6 @@
 #include "plataforma/windows/campo_enfocado_uia.hpp"
 
+#include "plataforma/windows/detalle/com.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <windows.h>
@@ -11,29 +12,15 @@ namespace {
 
 namespace uia = detalle::uia;
 
-// Releases a COM object when it goes out of scope.
-template <class T>
-class Com {
-public:
-    Com() = default;
-    ~Com() {
-        if (p_) p_->Release();
-    }
-    Com(const Com&) = delete;
-    Com& operator=(const Com&) = delete;
-    T** poner() { return &p_; }
-    T* operator->() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
-    T* get() const { return p_; }
-
-private:
-    T* p_ = nullptr;
-};
+using detalle::Com;
 
 class Bstr {
 public:
+    Bstr() = default;
     ~Bstr() { SysFreeString(b_); }
-    BSTR* poner() { return &b_; }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR* dir() { return &b_; }
     std::wstring_view vista() const { return b_ ? std::wstring_view(b_, SysStringLen(b_)) : std::wstring_view(); }
 
 private:
@@ -49,9 +36,9 @@ HRESULT crear_del_sistema(uia::Automatizacion** a) {
 template <class T>
 bool patron(uia::Elemento& e, long id, const IID& iid, Com<T>& salida) {
     Com<IUnknown> objeto;
-    if (FAILED(e.GetCurrentPattern(id, objeto.poner())) || !objeto) return false;
+    if (FAILED(e.GetCurrentPattern(id, objeto.dir())) || !objeto) return false;
     // Offered but not obtained: the caller reads nothing through it.
-    (void)objeto->QueryInterface(iid, reinterpret_cast<void**>(salida.poner()));
+    (void)objeto->QueryInterface(iid, reinterpret_cast<void**>(salida.dir()));
     return true;
 }
 
@@ -101,8 +88,8 @@ public:
         (void)CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         Com<uia::Automatizacion> automatizacion;
         Com<uia::Elemento> elemento;
-        if (FAILED(o_.crear(automatizacion.poner())) || !automatizacion ||
-            FAILED(automatizacion->GetFocusedElement(elemento.poner())) || !elemento) {
+        if (FAILED(o_.crear(automatizacion.dir())) || !automatizacion ||
+            FAILED(automatizacion->GetFocusedElement(elemento.dir())) || !elemento) {
             if (o_.respaldo) return o_.respaldo->consultar(leer_texto, limite_sin_edicion);
             return std::nullopt;
         }
@@ -167,7 +154,7 @@ private:
         bool leido = false;
         if (valor) {
             Bstr b;
-            if (SUCCEEDED(valor->get_CurrentValue(b.poner()))) {
+            if (SUCCEEDED(valor->get_CurrentValue(b.dir()))) {
                 leido = true;
                 if (!b.vista().empty()) {
                     d.texto = detalle::de_ancho(b.vista());
@@ -176,9 +163,9 @@ private:
             }
         }
         Com<uia::RangoTexto> rango;
-        if (texto && SUCCEEDED(texto->get_DocumentRange(rango.poner())) && rango) {
+        if (texto && SUCCEEDED(texto->get_DocumentRange(rango.dir())) && rango) {
             Bstr b;
-            if (SUCCEEDED(rango->GetText(static_cast<int>(limite), b.poner()))) {
+            if (SUCCEEDED(rango->GetText(static_cast<int>(limite), b.dir()))) {
                 leido = true;
                 std::wstring_view v = b.vista();
                 // A provider may hand back more than asked for; half a surrogate pair is no character.

@@ -11,6 +11,7 @@ WORD codigo_virtual(TeclaSintetica t) {
     case TeclaSintetica::Control: return VK_CONTROL;
     case TeclaSintetica::Mayusculas: return VK_SHIFT;
     case TeclaSintetica::V: return 'V';
+    case TeclaSintetica::Insertar: return VK_INSERT;
     }
     return 0;
 }

@@ -92,6 +92,18 @@ private:
     HANDLE proceso_ = nullptr;
 };
 
+// Sets an environment variable of this process (and so of its children) for the object's life.
+class Variable {
+public:
+    Variable(const wchar_t* nombre, const wchar_t* valor) : nombre_(nombre) { _wputenv_s(nombre, valor); }
+    ~Variable() { _wputenv_s(nombre_, L""); }
+    Variable(const Variable&) = delete;
+    Variable& operator=(const Variable&) = delete;
+
+private:
+    const wchar_t* nombre_;
+};
+
 inline std::wstring entre_comillas(const fs::path& p) { return L"\"" + p.wstring() + L"\""; }
 
 // Waits up to `ms` for `condicion`.

@@ -18,4 +18,24 @@ private:
     HRESULT hr_;
 };
 
+// One reference to a COM object, released with the holder.
+template <class T>
+class Com {
+public:
+    Com() = default;
+    ~Com() {
+        if (p_) p_->Release();
+    }
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+    T** dir() { return &p_; }
+    void** vdir() { return reinterpret_cast<void**>(&p_); }
+
+private:
+    T* p_ = nullptr;
+};
+
 }  // namespace detalle

@@ -40,8 +40,7 @@ void comprobar_campos(Destino& ventana, CampoEnfocado& campo) {
     const std::string pid = std::to_string(ventana.pid()) + ":";
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.control);
-        ventana.enfocar(caso.control);
-        ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana.ventana(); }));
+        ASSERT_TRUE(ventana.traer_al_frente(caso.control));
         auto d = campo.consultar(true, 1000);
         ASSERT_TRUE(d);
         EXPECT_EQ(d->tipo, caso.tipo);

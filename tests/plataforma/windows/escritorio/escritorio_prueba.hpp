@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -31,6 +34,10 @@ public:
     }
     virtual const char* programa() const = 0;  // the image's file name
     virtual const char* titulo() const = 0;
+    // Focuses the control and waits until the window is the foreground one. The window manager may
+    // keep the X focus elsewhere (another test's window came up last): then the window is activated
+    // from the X side as well, as a click on it would.
+    bool traer_al_frente(Control c);
 };
 
 class VentanaPrueba final : public Destino {
@@ -153,7 +160,9 @@ inline long long tamano_archivo(const std::wstring& ruta) {
 }
 
 inline std::string leer_archivo(const std::wstring& ruta) {
-    HANDLE h = CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    // Shared for deletion too: a program that replaces the file by a rename must not be kept from it.
+    HANDLE h = CreateFileW(ruta.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
     if (h == INVALID_HANDLE_VALUE) return {};
     std::string s;
     char buf[65536];
@@ -214,10 +223,14 @@ public:
         DWORD_PTR r = 0;
         SendMessageTimeoutW(ventana_, WM_APP, static_cast<WPARAM>(c), 0, SMTO_ABORTIFHUNG, 5000, &r);
     }
+    // The file the program writes the control's text to.
+    std::wstring archivo(Control c) const {
+        static const wchar_t* const nombres[] = {L"entrada", L"vista", L"solo-lectura", L"contrasena"};
+        return carpeta_ + L"\\" + nombres[c] + L".txt";
+    }
     // What the program wrote of the control, as UTF-16.
     std::wstring texto(Control c) const override {
-        static const wchar_t* const nombres[] = {L"entrada", L"vista", L"solo-lectura", L"contrasena"};
-        const std::string s = leer_archivo(carpeta_ + L"\\" + nombres[c] + L".txt");
+        const std::string s = leer_archivo(archivo(c));
         if (s.empty()) return {};
         const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
         std::wstring w(static_cast<std::size_t>(n), L'\0');
@@ -231,3 +244,94 @@ private:
     HANDLE proceso_ = nullptr;
     HWND ventana_ = nullptr;
 };
+
+// Pumps this thread's messages until the condition holds or `ms` have passed: the wait of a thread
+// that owns windows (a tray icon's menu runs inside its messages).
+inline bool bombear_hasta(const std::function<bool()>& condicion, int ms) {
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!condicion()) {
+        if (std::chrono::steady_clock::now() > fin) return false;
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+    }
+    return true;
+}
+
+// A tray icon of wine's docked in the session's XEmbed tray: its size and its place on the root window.
+struct Acople {
+    int ancho = 0, alto = 0, x = 0, y = 0;
+};
+
+// In `xwininfo -root -tree`: a window of wine's (class explorer.exe) nested below trayer's panel (the
+// window whose class is trayer; the window manager may have put it in a frame of its own).
+inline std::optional<Acople> acople_en_trayer(const std::string& arbol) {
+    std::istringstream lineas(arbol);
+    std::string l;
+    std::size_t sangria_trayer = std::string::npos;
+    while (std::getline(lineas, l)) {
+        const std::size_t sangria = l.find_first_not_of(' ');
+        if (sangria == std::string::npos) continue;
+        if (l.find("\"trayer\")") != std::string::npos) {
+            sangria_trayer = sangria;
+            continue;
+        }
+        if (sangria_trayer == std::string::npos) continue;
+        if (sangria <= sangria_trayer) {
+            sangria_trayer = std::string::npos;
+            continue;
+        }
+        if (l.find("\"explorer.exe\")") == std::string::npos) continue;
+        Acople a;
+        const std::size_t geometria = l.find(")  ");
+        if (geometria == std::string::npos) continue;
+        int rx = 0, ry = 0;
+        if (std::sscanf(l.c_str() + geometria + 3, "%dx%d+%d+%d +%d+%d", &a.ancho, &a.alto, &rx, &ry, &a.x, &a.y) == 6)
+            return a;
+    }
+    return std::nullopt;
+}
+
+// The X window tree, asked for again (pumping this thread's messages) until a tray icon has docked,
+// for up to 20 s. `hay_trayer` says whether the session has trayer at all.
+inline std::optional<Acople> esperar_acople_en_trayer(bool* hay_trayer) {
+    const std::string arbol = nombre_temporal("arbol");
+    const std::wstring arbol_z = ruta_z(arbol);
+    std::optional<Acople> acople;
+    *hay_trayer = true;
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!acople && *hay_trayer && std::chrono::steady_clock::now() < fin) {
+        DeleteFileW(arbol_z.c_str());
+        if (!correr_en_linux("{ command -v trayer >/dev/null || echo sin-trayer; xwininfo -root -tree; } > " + arbol +
+                             ".tmp; mv " + arbol + ".tmp " + arbol))
+            break;
+        if (!bombear_hasta([&] { return tamano_archivo(arbol_z) > 0; }, 10000)) break;
+        const std::string visto = leer_archivo(arbol_z);
+        *hay_trayer = !visto.starts_with("sin-trayer");
+        acople = acople_en_trayer(visto);
+        if (!acople) bombear_hasta([] { return false; }, 200);
+    }
+    DeleteFileW(arbol_z.c_str());
+    return acople;
+}
+
+inline bool Destino::traer_al_frente(Control c) {
+    enfocar(c);
+    const bool en_win32 = esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 2000);
+    // The window manager may have given the X focus to another window meanwhile, and wine follows it:
+    // the X side's active window must be this one too, or it is activated from there.
+    std::string prefijo;
+    for (const char* t = titulo(); *t && static_cast<unsigned char>(*t) < 0x80; ++t) prefijo += *t;
+    while (!prefijo.empty() && prefijo.back() == ' ') prefijo.pop_back();
+    const std::string marca = nombre_temporal("activada");
+    const std::wstring marca_z = ruta_z(marca);
+    DeleteFileW(marca_z.c_str());
+    if (!correr_en_linux("n=$(xdotool getactivewindow getwindowname 2>/dev/null); case $n in '" + prefijo +
+                         "'*) ;; *) timeout 5 xdotool search --name '^" + prefijo +
+                         "' windowactivate --sync;; esac; touch " + marca))
+        return en_win32;
+    esperar_hasta([&] { return tamano_archivo(marca_z) >= 0; }, 10000);
+    DeleteFileW(marca_z.c_str());
+    enfocar(c);
+    return esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 5000);
+}

@@ -54,8 +54,7 @@ void pegar_en(Destino& ventana) {
                             Caso{Destino::SoloLectura, false}}) {
         SCOPED_TRACE(caso.control);
         ASSERT_TRUE((*portapapeles)->escribir("lo que el usuario tenía"));
-        ventana.enfocar(caso.control);
-        ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana.ventana(); }));
+        ASSERT_TRUE(ventana.traer_al_frente(caso.control));
         auto anterior = (*portapapeles)->leer();
         ASSERT_TRUE(anterior);
         ASSERT_TRUE((*portapapeles)->escribir(dictado));
@@ -91,8 +90,7 @@ TEST(PrimerPlanoWin32, LeeLaVentanaSuTituloYSuPrograma) {
     ASSERT_TRUE(otra.lista());
     for (Destino* ventana : {static_cast<Destino*>(&propia), static_cast<Destino*>(&otra)}) {
         SCOPED_TRACE(ventana->programa());
-        ventana->enfocar(Destino::Edicion);
-        ASSERT_TRUE(esperar_hasta([&] { return GetForegroundWindow() == ventana->ventana(); }));
+        ASSERT_TRUE(ventana->traer_al_frente(Destino::Edicion));
         const DatosPrimerPlano d = primer_plano->leer();
         EXPECT_EQ(d.ventana, reinterpret_cast<std::uintptr_t>(ventana->ventana()));
         EXPECT_EQ(d.titulo, ventana->titulo());
