@@ -4,6 +4,7 @@
 #include "plataforma/credenciales.hpp"
 #include "plataforma/cripto.hpp"
 #include "plataforma/escucha.hpp"
+#include "plataforma/fabrica.hpp"
 #include "plataforma/http.hpp"
 #include "plataforma/navegador.hpp"
 #include "plataforma/proteccion.hpp"

@@ -9,6 +9,7 @@
 #include "datos/cuenta.hpp"
 #include "datos/historial.hpp"
 #include "datos/servicio.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 #include "plataforma/windows/portapapeles_win32.hpp"
 
