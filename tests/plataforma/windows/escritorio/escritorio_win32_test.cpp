@@ -185,7 +185,6 @@ TEST(AnfitrionWin32, LasTareasDiferidasDisparanEnSuOrdenYSalirTerminaCorrer) {
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(150));
     // A `salir` that comes before `correr` ends the next one at once.
     anfitrion.salir();
-    pruebas::iterar_hasta(anfitrion, [] { return false; }, 50);
     anfitrion.correr();
 }
 
