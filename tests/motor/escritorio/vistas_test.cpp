@@ -173,6 +173,34 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
     EXPECT_EQ(x.caja(id).x + x.caja(id).ancho, caja.x + caja.ancho);
 }
 
+// The floating window of the built pages, its settings read and shown at its full size.
+struct IslaALaVista {
+    explicit IslaALaVista(AnfitrionWeb& a) : anfitrion(a), app(a, marco::configuracion_app(), marco::recursos_app()) {
+        app.registrar_comandos([this](const marco::LlamadaComando& l, std::shared_ptr<marco::RespuestaComando> r) {
+            if (l.comando != "ajustes_leer") return false;
+            r->exito("{}");
+            leidos = true;
+            return true;
+        });
+    }
+    bool mostrar(const Pantalla& x) {
+        auto isla = crear_ventana_isla(app);
+        if (!isla) return false;
+        marco::Ventana* v = isla.valor();
+        // The settings read at load would undo a size sent before its answer.
+        if (!pruebas::iterar_hasta(anfitrion, [&] { return v->pagina_lista() && leidos; }, 30000)) return false;
+        pruebas::iterar_hasta(anfitrion, [] { return false; }, 300);
+        v->mostrar();
+        id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
+        const int ancho = definicion_emergente(Emergente::Isla).ancho;
+        return pruebas::iterar_hasta(anfitrion, [&] { return x.a_la_vista(id) && x.caja(id).ancho == ancho; }, 10000);
+    }
+    AnfitrionWeb& anfitrion;
+    marco::Aplicacion app;
+    std::atomic<bool> leidos{false};
+    Window id = 0;
+};
+
 // The floating window at every size and state: nothing painted touches its left, right or bottom edge (it
 // hangs from the top one), and the pill is there when it has text.
 TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
@@ -180,24 +208,11 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
     REQUIERE_PAGINAS();
     Pantalla x;
     ASSERT_TRUE(x.d);
-    marco::Aplicacion app(*anfitrion, marco::configuracion_app(), marco::recursos_app());
-    std::atomic<bool> leidos{false};
-    app.registrar_comandos([&](const marco::LlamadaComando& l, std::shared_ptr<marco::RespuestaComando> r) {
-        if (l.comando != "ajustes_leer") return false;
-        r->exito("{}");
-        leidos = true;
-        return true;
-    });
-    auto isla = crear_ventana_isla(app);
-    ASSERT_TRUE(isla);
-    marco::Ventana* v = isla.valor();
-    // The settings read at load would undo a size sent before its answer.
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return v->pagina_lista() && leidos; }, 30000));
-    pruebas::iterar_hasta(*anfitrion, [] { return false; }, 300);
-    v->mostrar();
-    const Window id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
+    IslaALaVista isla(*anfitrion);
+    ASSERT_TRUE(isla.mostrar(x));
+    marco::Aplicacion& app = isla.app;
+    const Window id = isla.id;
     const auto d = definicion_emergente(Emergente::Isla);
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
     ASSERT_EQ(x.caja(id).alto, d.alto);
     // Its first paint after the first show.
     pruebas::iterar_hasta(*anfitrion, [] { return false; }, 1000);
@@ -261,22 +276,11 @@ TEST(VentanaIsla, UnEstadoMasEstrechoNoDejaRastroDelAnterior) {
     REQUIERE_PAGINAS();
     Pantalla x;
     ASSERT_TRUE(x.d);
-    marco::Aplicacion app(*anfitrion, marco::configuracion_app(), marco::recursos_app());
-    std::atomic<bool> leidos{false};
-    app.registrar_comandos([&](const marco::LlamadaComando& l, std::shared_ptr<marco::RespuestaComando> r) {
-        if (l.comando != "ajustes_leer") return false;
-        r->exito("{}");
-        leidos = true;
-        return true;
-    });
-    auto isla = crear_ventana_isla(app);
-    ASSERT_TRUE(isla);
-    marco::Ventana* v = isla.valor();
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return v->pagina_lista() && leidos; }, 30000));
-    v->mostrar();
-    const Window id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
+    IslaALaVista isla(*anfitrion);
+    ASSERT_TRUE(isla.mostrar(x));
+    marco::Aplicacion& app = isla.app;
+    const Window id = isla.id;
     const auto d = definicion_emergente(Emergente::Isla);
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.a_la_vista(id) && x.caja(id).ancho == d.ancho; }, 10000));
     // Columns where anything at all is painted.
     auto ancho_pintado = [&](const std::string& nombre) {
         auto p = x.pixeles(id, d.ancho, d.alto);
