@@ -1,4 +1,5 @@
 #include "plataforma/fabrica.hpp"
+#include "plataforma/fabrica_comun.hpp"
 
 #include "plataforma/autoarranque.hpp"
 #include "plataforma/credenciales.hpp"
@@ -56,15 +57,6 @@ Resultado<std::unique_ptr<Plataforma>> crear_plataforma() {
     p->sonido = crear_reproductor_playsound();
     p->version_webview = crear_version_webview2();
     // Built only once the pieces the program cannot do without have started.
-    p->credenciales = crear_credenciales();
-    p->proteccion = crear_proteccion(*p->credenciales);
-    p->cripto = crear_cripto();
-    p->red_local = crear_red_local();
-    p->iconos = crear_iconos_programa();
-    p->navegador = crear_navegador();
-    p->http = crear_fabrica_http();
-    p->firmas = crear_firmas();
-    p->autoarranque = crear_autoarranque(ruta_ejecutable());
-    p->dialogos = crear_dialogos();
+    crear_piezas_comunes(*p);
     return p;
 }
