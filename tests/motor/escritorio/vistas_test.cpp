@@ -261,6 +261,12 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
                 ultima = leer(escala, k == 13 ? std::string("isla-") + tamano + "-" + estado + (*modo ? "-" : "") + modo : "");
                 tocado |= ultima.toca_borde;
             }
+            // On a loaded machine the pill may still be springing in: wait for it, watching the edges.
+            for (int k = 0; con_pildora && ultima.fila_pildora <= 70 * escala && k < 120; ++k) {
+                pruebas::iterar_hasta(*anfitrion, [] { return false; }, 70);
+                ultima = leer(escala);
+                tocado |= ultima.toca_borde;
+            }
             EXPECT_FALSE(tocado) << tamano << " " << estado << " " << modo << ": toca el borde de la ventana";
             if (con_pildora) {
                 EXPECT_GT(ultima.fila_pildora, 70 * escala) << tamano << " " << estado << ": sin píldora";
