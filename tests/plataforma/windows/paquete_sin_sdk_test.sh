@@ -13,7 +13,7 @@ falla() { echo "FALLO: $*" >&2; exit 1; }
 # A build tree: the cache lines the script reads, the program and the DLLs beside it.
 arbol() {  # arbol DIR SDK EXE
   mkdir -p "$1/src"
-  grep -E '^(CMAKE_PROJECT_VERSION:STATIC|CMAKE_RC_COMPILER:FILEPATH)=' "$BUILD/CMakeCache.txt" >"$1/CMakeCache.txt"
+  grep -E '^CMAKE_PROJECT_VERSION:STATIC=' "$BUILD/CMakeCache.txt" >"$1/CMakeCache.txt"
   echo "SIBRA_WEBVIEW2:INTERNAL=$2" >>"$1/CMakeCache.txt"
   cp "$3" "$1/src/sibra.exe"
   cp "$BUILD"/src/*.dll "$1/src/"

@@ -4,9 +4,9 @@
 # system DLLs and each other; and the program unpacked alone in a folder starts under wine and takes its
 # start-up error path (wine has no WebView2 runtime: the message box, closed by the helper, and exit
 # 101), so nothing it needs is missing from the zip.
-#   paquete_windows_test.sh BUILD_DIR OBJDUMP WINE AYUDANTE_EXE
+#   paquete_windows_test.sh BUILD_DIR OBJDUMP WINE AYUDANTE_EXE WINDRES
 set -euo pipefail
-BUILD=$1 OBJDUMP=$2 WINE=$3 AYUDANTE=$4
+BUILD=$1 OBJDUMP=$2 WINE=$3 AYUDANTE=$4 WINDRES=$5
 FUENTES=$(cd "$(dirname "$0")/../../.." && pwd)
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -22,8 +22,7 @@ esperados=(sibra.exe libgcrypt-20.dll libgpg-error-0.dll licencias/libgcrypt.txt
   licencias/brotli.txt licencias/OFL-space-grotesk.txt licencias/OFL-jetbrains-mono.txt
   WebView2Loader.dll licencias/WebView2-LICENSE.txt licencias/WebView2-NOTICE.txt)
 for f in "${esperados[@]}"; do [ -s "$carpeta/$f" ] || falla "el paquete no trae $f"; done
-windres=$(sed -n 's/^CMAKE_RC_COMPILER:FILEPATH=//p' "$BUILD/CMakeCache.txt")
-vista=$("$windres" -i "$carpeta/sibra.exe" -O rc | sed -n 's/^ *VALUE "VistaWeb", "\(.*\)"$/\1/p')
+vista=$("$WINDRES" -i "$carpeta/sibra.exe" -O rc | sed -n 's/^ *VALUE "VistaWeb", "\(.*\)"$/\1/p')
 [ "${vista%% *}" = WebView2 ] || falla "sibra.exe del paquete lleva la vista «$vista»"
 
 # Windows' own DLLs, which every supported Windows has.

@@ -92,11 +92,8 @@ TEST(ReemplazarEjecutable, SiElNuevoNoPuedeTomarElNombreElViejoVuelveYArranca) {
     ASSERT_FALSE(hecho.ok()) << "con el archivo nuevo retenido el reemplazo debía fallar";
     EXPECT_NE(hecho.error().find("no se pudo reemplazar el ejecutable"), std::string::npos) << hecho.error();
     EXPECT_EQ(leer_todo(copia), leer_todo(SIBRA_AYUDANTE)) << "el ejecutable viejo vuelve a su nombre";
-    for (const auto& e : fs::directory_iterator(carpeta.raiz())) {
-        const std::wstring nombre = e.path().filename().wstring();
-        EXPECT_EQ(nombre.find(L".nuevo"), std::wstring::npos) << utf8(e.path());
-        EXPECT_EQ(nombre.find(L".viejo"), std::wstring::npos) << utf8(e.path());
-    }
+    for (const auto& e : fs::directory_iterator(carpeta.raiz()))
+        EXPECT_EQ(e.path().filename().wstring().find(L".viejo"), std::wstring::npos) << utf8(e.path());
 
     std::ofstream(fin) << "1";
     EXPECT_EQ(en_marcha.esperar(20000), 0u);
@@ -105,6 +102,9 @@ TEST(ReemplazarEjecutable, SiElNuevoNoPuedeTomarElNombreElViejoVuelveYArranca) {
     ASSERT_TRUE(otra_vez.empezado());
     EXPECT_EQ(otra_vez.esperar(20000), 0u);
     EXPECT_NE(leer_todo(salida).find("argumentos"), std::string::npos);
+    // The new file, which could not be deleted while it was held, went at that start.
+    for (const auto& e : fs::directory_iterator(carpeta.raiz()))
+        EXPECT_EQ(e.path().filename().wstring().find(L".nuevo"), std::wstring::npos) << utf8(e.path());
 }
 
 }  // namespace

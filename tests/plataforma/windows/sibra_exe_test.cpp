@@ -3,6 +3,7 @@
 // crashing; a second launch only hands its request over. A test build started with the views that load
 // nothing runs whole, docks its tray icon, and leaves when its tray says so, taking the icon with it.
 #include "apoyo_windows.hpp"
+#include "escritorio/escritorio_prueba.hpp"
 
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
@@ -56,7 +57,11 @@ TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
                               60000))
         << leer_todo(bitacora) << leer_todo(salida);
     EXPECT_FALSE(sibra.esperar(0)) << "terminó: " << leer_todo(salida);
-    // A second launch is answered by the running one, and the tray's "Salir" ends it cleanly.
+    bool hay_trayer = true;
+    const bool acoplado = esperar_acople_en_trayer(&hay_trayer).has_value();
+    EXPECT_TRUE(acoplado || !hay_trayer) << "el icono de la bandeja no se acopló";
+    // A second launch is answered by the running one, and the tray's "Salir" ends it cleanly, taking its
+    // icon out of the tray first.
     auto mostrar = pedir_a_instancia("mostrar");
     ASSERT_TRUE(mostrar.ok()) << mostrar.error();
     EXPECT_EQ(*mostrar, "ok");
@@ -64,6 +69,7 @@ TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
     ASSERT_TRUE(salir.ok()) << salir.error();
     EXPECT_EQ(sibra.esperar(30000), 0u) << leer_todo(salida);
     EXPECT_EQ(leer_todo(salida).find("no se pudo arrancar"), std::string::npos) << leer_todo(salida);
+    if (acoplado) EXPECT_TRUE(esperar_sin_acople_en_trayer(10000)) << "tras Salir queda un icono en la bandeja";
 }
 
 }  // namespace
