@@ -27,6 +27,10 @@ TEST(SibraExe, SinVentanaWebTerminaConSuMensajeEnUnAvisoYEnLaBitacora) {
     std::string texto = leer_todo(salida);
     ASSERT_NE(texto.find("no se pudo arrancar Sibra: "), std::string::npos) << texto;
     EXPECT_NE(texto.find("no está disponible"), std::string::npos) << texto;
+    // With the DLL search narrowed to the program's folder and System32, the loader beside it still
+    // loads: what is missing is the runtime itself.
+    if (SIBRA_VISTA_WEBVIEW2)
+        EXPECT_NE(texto.find("el runtime de WebView2 no está disponible"), std::string::npos) << texto;
     texto = texto.substr(0, texto.find_first_of("\r\n"));
     EXPECT_EQ(aviso->titulo, L"Sibra");
     EXPECT_EQ(utf8(fs::path(aviso->texto)), texto);
