@@ -49,8 +49,12 @@ struct Programa {
     ContextoMotor contexto;
 };
 
+// A start that cannot go on: the text goes to the standard error, the log and (where a program has no
+// console to show it) a message box the user closes, then the process ends.
 [[noreturn]] void parar(const std::string& mensaje, int codigo = 101) {
     std::fprintf(stderr, "%s\n", mensaje.c_str());
+    registrar("[arranque] " + mensaje);
+    avisar_fallo_arranque(mensaje);
     terminar_proceso(codigo);
 }
 
@@ -172,9 +176,9 @@ Hecho al_arrancar(Programa& p) {
 }  // namespace
 
 int ejecutar(int argc, char** argv) {
+    preparar_plataforma();
     fijar_informador(registrar);
     recordar_proceso(argc, argv);
-    preparar_plataforma();
 
     // A later launch only brings the running instance's main window forward, before any window of its own.
     auto reclamo = reclamar_instancia("mostrar");

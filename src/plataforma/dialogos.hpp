@@ -20,3 +20,9 @@ public:
     // when the dialog is closed.
     virtual void preguntar(const Pregunta& pregunta, std::function<void(bool)> respuesta) = 0;
 };
+
+// Tells the user that the program cannot start: a message box that waits until it is closed, where a
+// program without a console has no other way to say it (Windows); nothing where the standard error
+// stream the caller already wrote to is the desktop's own answer (Linux). Any thread, before anything
+// else of the platform exists.
+void avisar_fallo_arranque(const std::string& texto);

@@ -52,3 +52,5 @@ public:
 }  // namespace
 
 std::unique_ptr<Dialogos> crear_dialogos() { return std::make_unique<DialogosGtk>(); }
+
+void avisar_fallo_arranque(const std::string&) {}

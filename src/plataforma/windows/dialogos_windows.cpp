@@ -1,5 +1,6 @@
 // Question dialogs: a task dialog with the two buttons' own texts, on a thread of its own so that it
-// blocks no window of the program; MessageBoxW (yes/no) where the task dialog is missing.
+// blocks no window of the program; MessageBoxW (yes/no) where the task dialog is missing. The start
+// failure's message box.
 #include "plataforma/dialogos.hpp"
 
 #include "plataforma/fabrica.hpp"
@@ -72,3 +73,8 @@ public:
 }  // namespace
 
 std::unique_ptr<Dialogos> crear_dialogos() { return std::make_unique<DialogosWindows>(); }
+
+void avisar_fallo_arranque(const std::string& texto) {
+    const std::wstring ancho = a_utf16(texto);
+    MessageBoxW(nullptr, ancho.c_str(), L"Sibra", MB_OK | MB_ICONERROR | MB_SETFOREGROUND | MB_TOPMOST);
+}

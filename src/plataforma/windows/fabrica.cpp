@@ -25,6 +25,9 @@
 #include <windows.h>
 
 void preparar_plataforma() {
+    // Libraries load from the program's own folder and System32 only, never from the current folder or
+    // PATH, where anyone may have left a DLL of the same name.
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     // Text crosses the Win32 boundary as UTF-16; what the program prints is UTF-8.
     SetConsoleOutputCP(CP_UTF8);
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);

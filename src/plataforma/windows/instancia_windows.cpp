@@ -20,11 +20,10 @@ constexpr DWORD BUFER_TUBO = 4096;
 
 std::string error_sistema() { return texto_error_windows(GetLastError()); }
 
-// The user's SID as text: it names the mutex and the pipe and is the one account the pipe lets in.
-Resultado<std::wstring> sid_usuario() {
+// The user a process runs as, its SID as text.
+Resultado<std::wstring> sid_de_proceso(HANDLE proceso) {
     HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return fallo("no se pudo leer el usuario: " + error_sistema());
+    if (!OpenProcessToken(proceso, TOKEN_QUERY, &token)) return fallo("no se pudo leer el usuario: " + error_sistema());
     DWORD largo = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &largo);
     std::string bufer(largo, '\0');
@@ -40,6 +39,9 @@ Resultado<std::wstring> sid_usuario() {
     if (texto.empty()) return fallo("no se pudo leer el usuario: " + error_sistema());
     return texto;
 }
+
+// The user's SID: it names the mutex and the pipe and is the one account the pipe lets in.
+Resultado<std::wstring> sid_usuario() { return sid_de_proceso(GetCurrentProcess()); }
 
 struct Nombres {
     std::wstring sid;
@@ -215,6 +217,10 @@ Resultado<std::string> enviar(const Nombres& n, const std::string& pedido) {
     }
     if (tubo == INVALID_HANDLE_VALUE)
         return fallo("no se pudo hablar con la instancia en marcha: " + texto_error_windows(e));
+    if (auto suyo = comprobar_servidor_instancia(tubo, n.sid); !suyo) {
+        CloseHandle(tubo);
+        return suyo.fallo();
+    }
     escribir_todo(tubo, pedido + "\n");
     std::string respuesta = leer_linea(tubo, nullptr, 10000);
     CloseHandle(tubo);
@@ -222,6 +228,19 @@ Resultado<std::string> enviar(const Nombres& n, const std::string& pedido) {
 }
 
 }  // namespace
+
+Hecho comprobar_servidor_instancia(HANDLE tubo, const std::wstring& sid) {
+    ULONG pid = 0;
+    if (!GetNamedPipeServerProcessId(tubo, &pid))
+        return fallo("no se pudo saber quién atiende la instancia en marcha: " + error_sistema());
+    HANDLE proceso = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!proceso) return fallo("no se pudo saber quién atiende la instancia en marcha: " + error_sistema());
+    auto suyo = sid_de_proceso(proceso);
+    CloseHandle(proceso);
+    if (!suyo) return suyo.fallo();
+    if (*suyo != sid) return fallo("la instancia en marcha es de otro usuario");
+    return {};
+}
 
 Resultado<Reclamo> reclamar_instancia(const std::string& pedido) {
     auto n = nombres();

@@ -4,6 +4,7 @@
 #include "plataforma/proceso.hpp"
 
 #include "plataforma/windows/base/texto_windows.hpp"
+#include "plataforma/windows/detalle/bandeja_interna.hpp"
 #include "plataforma/windows/detalle/instancia_interna.hpp"
 
 #include <windows.h>
@@ -32,8 +33,10 @@ Arranque& arranque() {
 
 std::string error_sistema() { return texto_error_windows(GetLastError()); }
 
-// Where the running file goes while its successor takes its name.
+// Where the running file goes while its successor takes its name, and the name the successor is
+// written under first.
 const wchar_t* const SUFIJO_APARTADO = L".viejo";
+const wchar_t* const SUFIJO_NUEVO = L".nuevo-";
 
 fs::path ruta_modulo() {
     std::wstring bufer(MAX_PATH, L'\0');
@@ -48,19 +51,50 @@ fs::path ruta_modulo() {
     }
 }
 
-// Deletes what an earlier update set aside beside `ejecutable` (it could not go while it ran).
+bool empieza_por(const std::wstring& texto, const std::wstring& prefijo) {
+    return texto.compare(0, prefijo.size(), prefijo) == 0;
+}
+
+// Deletes what an earlier update left beside `ejecutable`: the file it set aside (which could not go
+// while it ran) and a successor it never put in place. Only a running program gets here, so its own
+// file is in place.
 void borrar_apartados(const fs::path& ejecutable) {
     if (ejecutable.empty()) return;
-    const std::wstring prefijo = ejecutable.filename().wstring() + SUFIJO_APARTADO;
+    const std::wstring apartado = ejecutable.filename().wstring() + SUFIJO_APARTADO;
+    const std::wstring nuevo = ejecutable.filename().wstring() + SUFIJO_NUEVO;
     std::error_code ec;
     for (fs::directory_iterator it(ejecutable.parent_path(), ec), fin; !ec && it != fin; it.increment(ec)) {
         const std::wstring nombre = it->path().filename().wstring();
-        if (nombre.compare(0, prefijo.size(), prefijo) == 0) DeleteFileW(it->path().c_str());
+        if (empieza_por(nombre, apartado) || empieza_por(nombre, nuevo)) DeleteFileW(it->path().c_str());
     }
 }
 
+// A rename that another program (an antivirus, an indexer) may hold off for a moment.
+bool mover(const fs::path& de, const fs::path& a, DWORD banderas) {
+    for (int intento = 0; intento < 10; ++intento) {
+        if (MoveFileExW(de.c_str(), a.c_str(), banderas | MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD e = GetLastError();
+        if (e != ERROR_SHARING_VIOLATION && e != ERROR_ACCESS_DENIED && e != ERROR_LOCK_VIOLATION) return false;
+        Sleep(50);
+        SetLastError(e);
+    }
+    return false;
+}
+
+// Puts the set-aside file back in `destino` after its successor could not take the name. A running file
+// can be renamed and read but not deleted, so when the rename back fails a copy of it takes the name.
+// Fails only when `destino` is still missing, and then says where the program is.
+Hecho devolver_apartado(const fs::path& apartado, const fs::path& destino) {
+    if (mover(apartado, destino, 0)) return {};
+    if (CopyFileW(apartado.c_str(), destino.c_str(), TRUE)) return {};
+    return fallo("no se pudo devolver el ejecutable a su nombre; está en " + a_utf8(apartado.wstring()) + ": " +
+                 error_sistema());
+}
+
 Hecho escribir_archivo(const fs::path& ruta, std::string_view bytes) {
-    HANDLE f = CreateFileW(ruta.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Readers (an antivirus scanning the download) may look while it is written.
+    HANDLE f = CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
     if (f == INVALID_HANDLE_VALUE) return fallo("no se pudo crear el archivo nuevo: " + error_sistema());
     std::size_t escrito = 0;
     bool bien = true;
@@ -114,7 +148,7 @@ std::vector<std::string> argumentos_proceso() {
 }
 
 Hecho reemplazar_ejecutable(const fs::path& destino, std::string_view bytes) {
-    const fs::path nuevo = fs::path(destino).concat(L".nuevo-" + std::to_wstring(GetCurrentProcessId()));
+    const fs::path nuevo = fs::path(destino).concat(SUFIJO_NUEVO + std::to_wstring(GetCurrentProcessId()));
     DeleteFileW(nuevo.c_str());
     if (auto hecho = escribir_archivo(nuevo, bytes); !hecho) return hecho;
 
@@ -122,17 +156,21 @@ Hecho reemplazar_ejecutable(const fs::path& destino, std::string_view bytes) {
     fs::path apartado = fs::path(destino).concat(SUFIJO_APARTADO);
     if (!DeleteFileW(apartado.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
         apartado.concat(L"-" + std::to_wstring(GetTickCount64()));
-    const bool habia = MoveFileExW(destino.c_str(), apartado.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+    const bool habia = mover(destino, apartado, 0);
     if (!habia && GetLastError() != ERROR_FILE_NOT_FOUND) {
         const std::string e = error_sistema();
         DeleteFileW(nuevo.c_str());
         return fallo("no se pudo apartar el ejecutable: " + e);
     }
-    if (!MoveFileExW(nuevo.c_str(), destino.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const std::string e = error_sistema();
-        if (habia) MoveFileExW(apartado.c_str(), destino.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    // From here until the successor has the name there is no file at `destino`: nothing else runs in
+    // between, and every failure puts the old file back before it returns.
+    if (!mover(nuevo, destino, MOVEFILE_REPLACE_EXISTING)) {
+        std::string e = "no se pudo reemplazar el ejecutable: " + error_sistema();
+        if (habia) {
+            if (auto devuelto = devolver_apartado(apartado, destino); !devuelto) e += "; " + devuelto.error();
+        }
         DeleteFileW(nuevo.c_str());
-        return fallo("no se pudo reemplazar el ejecutable: " + e);
+        return fallo(e);
     }
     // Gone now unless it is running; otherwise the next start deletes it.
     if (habia) DeleteFileW(apartado.c_str());
@@ -169,6 +207,7 @@ Hecho reiniciar_proceso() {
 }
 
 void terminar_proceso(int codigo) {
+    detalle::quitar_iconos_bandeja();
     std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(codigo));
     ExitProcess(static_cast<UINT>(codigo));

@@ -1,7 +1,7 @@
 #pragma once
 
 // Small Win32 pieces for the Windows platform tests: a temporary folder with non-ASCII letters in its
-// name, child processes started with a wide command line, files read whole.
+// name, child processes started with a wide command line, files read whole, a child's message box.
 
 #include <windows.h>
 
@@ -10,6 +10,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -80,6 +81,7 @@ public:
     Hijo& operator=(const Hijo&) = delete;
 
     bool empezado() const { return proceso_ != nullptr; }
+    DWORD pid() const { return proceso_ ? GetProcessId(proceso_) : 0; }
     // The exit code, or nothing when it has not ended within `ms`.
     std::optional<DWORD> esperar(DWORD ms) {
         if (!proceso_ || WaitForSingleObject(proceso_, ms) != WAIT_OBJECT_0) return std::nullopt;
@@ -114,4 +116,56 @@ bool esperar_hasta(F condicion, int ms) {
         Sleep(20);
     }
     return condicion();
+}
+
+// A message box of process `pid` (a dialog window of its own), waited for up to `ms`: its title and its
+// text (the longest text of its static controls: the icon's is empty), and then it is closed as its OK
+// button would close it. Nothing when none came.
+struct Aviso {
+    std::wstring titulo;
+    std::wstring texto;
+};
+inline std::optional<Aviso> cerrar_aviso_de(DWORD pid, int ms) {
+    struct Busqueda {
+        DWORD pid;
+        HWND dialogo = nullptr;
+    } b{pid};
+    auto buscar = [](HWND w, LPARAM lp) -> BOOL {
+        auto* b = reinterpret_cast<Busqueda*>(lp);
+        DWORD suyo = 0;
+        GetWindowThreadProcessId(w, &suyo);
+        wchar_t clase[64] = L"";
+        GetClassNameW(w, clase, 64);
+        if (suyo == b->pid && IsWindowVisible(w) && std::wstring(clase) == L"#32770") {
+            b->dialogo = w;
+            return FALSE;
+        }
+        return TRUE;
+    };
+    if (!esperar_hasta([&] {
+            b.dialogo = nullptr;
+            EnumWindows(buscar, reinterpret_cast<LPARAM>(&b));
+            return b.dialogo != nullptr;
+        }, ms))
+        return std::nullopt;
+    Aviso a;
+    wchar_t titulo[256] = L"";
+    GetWindowTextW(b.dialogo, titulo, 256);
+    a.titulo = titulo;
+    std::vector<std::wstring> textos;
+    auto estatico = [](HWND w, LPARAM lp) -> BOOL {
+        wchar_t clase[64] = L"";
+        GetClassNameW(w, clase, 64);
+        if (_wcsicmp(clase, L"Static") == 0) {
+            wchar_t texto[4096] = L"";
+            GetWindowTextW(w, texto, 4096);
+            reinterpret_cast<std::vector<std::wstring>*>(lp)->push_back(texto);
+        }
+        return TRUE;
+    };
+    EnumChildWindows(b.dialogo, estatico, reinterpret_cast<LPARAM>(&textos));
+    for (const auto& t : textos)
+        if (t.size() > a.texto.size()) a.texto = t;
+    PostMessageW(b.dialogo, WM_COMMAND, IDOK, 0);
+    return a;
 }

@@ -3,6 +3,10 @@
 //   argumentos OUT writes its arguments, one per line, as UTF-8 to OUT
 //   reiniciar DIR  first run: takes the single instance and restarts; the restarted run writes to
 //                  DIR/segunda whether it could take the single instance, and ends
+//   aviso EXE OUT  starts EXE with its output in OUT, writes the text of the message box it shows to
+//                  OUT.aviso (UTF-8), closes the box, and ends with EXE's exit code (98: no box came)
+#include "apoyo_windows.hpp"
+
 #include "plataforma/instancia.hpp"
 #include "plataforma/proceso.hpp"
 
@@ -11,8 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -47,6 +49,16 @@ int main(int argc, char** argv) {
         }
         std::ofstream(ruta / "segunda") << (reclamo && reclamo->primaria ? "primaria" : "secundaria");
         return 0;
+    }
+    if (orden == "aviso" && args.size() >= 4) {
+        const fs::path salida = ruta_utf8(args[3]);
+        Hijo hijo(ruta, entre_comillas(ruta), salida);
+        if (!hijo.empezado()) return 97;
+        auto aviso = cerrar_aviso_de(hijo.pid(), 60000);
+        if (!aviso) return 98;
+        std::ofstream(fs::path(salida).concat(".aviso"), std::ios::binary) << utf8(fs::path(aviso->texto));
+        auto codigo = hijo.esperar(30000);
+        return codigo ? static_cast<int>(*codigo) : 96;
     }
     return 2;
 }

@@ -1,9 +1,13 @@
-// The single instance across real processes: a second launch's request reaches the first, and a restart
-// leaves the instance free for the new run.
+// The single instance across real processes: a second launch's request reaches the first, the answer is
+// believed only from a pipe server of the same user, and a restart leaves the instance free for the new
+// run.
 #include "apoyo_windows.hpp"
 
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
+#include "plataforma/windows/detalle/instancia_interna.hpp"
+
+#include <sddl.h>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +44,47 @@ TEST(InstanciaUnica, LaSegundaLlamadaPasaSuPedidoALaPrimera) {
     EXPECT_EQ(sibra.esperar(30000), 0u);
     std::lock_guard l(candado);
     EXPECT_EQ(pedidos, (std::vector<std::string>{"mostrar ✓", "otra cosa", "mostrar"}));
+}
+
+std::wstring sid_propio() {
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    std::string bufer(512, '\0');
+    DWORD largo = 0;
+    std::wstring texto;
+    wchar_t* sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, bufer.data(), static_cast<DWORD>(bufer.size()), &largo) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(bufer.data())->User.Sid, &sid)) {
+        texto = sid;
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return texto;
+}
+
+// Wine runs every process as one user, so the other user is the comparison's: the same pipe, whose
+// server is this process, is believed for this user's SID and refused for the system account's.
+TEST(InstanciaUnica, SoloSeCreeAlServidorDelTuboQueEsDelMismoUsuario) {
+    auto primera = reclamar_instancia("mostrar");
+    ASSERT_TRUE(primera.ok()) << primera.error();
+    ASSERT_TRUE(primera->primaria);
+    primera->primaria->atender([](const std::string&) { return std::string("ok"); });
+    const std::wstring sid = sid_propio();
+    ASSERT_FALSE(sid.empty());
+    DWORD sesion = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &sesion);
+    const std::wstring nombre = L"\\\\.\\pipe\\sibra-instancia-" + sid + L"-" + std::to_wstring(sesion);
+    HANDLE tubo = INVALID_HANDLE_VALUE;
+    ASSERT_TRUE(esperar_hasta([&] {
+        tubo = CreateFileW(nombre.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        return tubo != INVALID_HANDLE_VALUE;
+    }, 5000)) << "el tubo de la instancia no se abrió";
+    auto mismo = comprobar_servidor_instancia(tubo, sid);
+    EXPECT_TRUE(mismo.ok()) << mismo.error();
+    auto otro = comprobar_servidor_instancia(tubo, L"S-1-5-18");
+    ASSERT_FALSE(otro.ok());
+    EXPECT_EQ(otro.error(), "la instancia en marcha es de otro usuario");
+    CloseHandle(tubo);
 }
 
 TEST(InstanciaUnica, UnReinicioDejaLibreLaInstanciaParaLaNuevaCopia) {

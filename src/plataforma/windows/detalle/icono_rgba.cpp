@@ -33,4 +33,9 @@ HICON icono_de_rgba(std::span<const std::uint8_t> rgba, int lado) {
     return h;
 }
 
+HICON icono_del_programa(int lado) {
+    return static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1), IMAGE_ICON, lado, lado, LR_DEFAULTCOLOR));
+}
+
 }  // namespace detalle

@@ -11,4 +11,8 @@ namespace detalle {
 // too few. The caller destroys it (DestroyIcon).
 HICON icono_de_rgba(std::span<const std::uint8_t> rgba, int lado);
 
+// The program's own icon, the executable's first icon group (resource 1), at `lado` pixels; null in an
+// executable without it (the tests'). The caller destroys it (DestroyIcon).
+HICON icono_del_programa(int lado);
+
 }  // namespace detalle

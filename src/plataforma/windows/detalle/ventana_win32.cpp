@@ -108,7 +108,7 @@ public:
         if (transparente_) SetLayeredWindowAttributes(v, CLAVE_TRANSPARENCIA, 255, LWA_COLORKEY);
         // Frameless windows have no non-client area: recompute it now that the procedure answers.
         SetWindowPos(v, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if ((icono_ = icono_de_rgba(o.icono_rgba, o.icono_lado))) {
+        if (!GetClassLongPtrW(v, GCLP_HICON) && (icono_ = icono_de_rgba(o.icono_rgba, o.icono_lado))) {
             SendMessageW(v, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icono_));
             SendMessageW(v, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icono_));
         }
@@ -229,6 +229,10 @@ private:
             c.lpfnWndProc = procedimiento;
             c.hInstance = GetModuleHandleW(nullptr);
             c.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            // The program's icon, as the taskbar and Alt+Tab show it; a window without it takes the
+            // default icon below.
+            c.hIcon = icono_del_programa(GetSystemMetrics(SM_CXICON));
+            c.hIconSm = icono_del_programa(GetSystemMetrics(SM_CXSMICON));
             c.lpszClassName = CLASE;
             return RegisterClassExW(&c) != 0;
         }();

@@ -315,6 +315,23 @@ inline std::optional<Acople> esperar_acople_en_trayer(bool* hay_trayer) {
     return acople;
 }
 
+// Waits up to `ms` (pumping this thread's messages) until no icon of wine's is docked in trayer.
+inline bool esperar_sin_acople_en_trayer(int ms) {
+    const std::string arbol = nombre_temporal("arbol-vacio");
+    const std::wstring arbol_z = ruta_z(arbol);
+    bool vacio = false;
+    const auto fin = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!vacio && std::chrono::steady_clock::now() < fin) {
+        DeleteFileW(arbol_z.c_str());
+        if (!correr_en_linux("xwininfo -root -tree > " + arbol + ".tmp; mv " + arbol + ".tmp " + arbol)) break;
+        if (!bombear_hasta([&] { return tamano_archivo(arbol_z) > 0; }, 10000)) break;
+        vacio = !acople_en_trayer(leer_archivo(arbol_z));
+        if (!vacio) bombear_hasta([] { return false; }, 200);
+    }
+    DeleteFileW(arbol_z.c_str());
+    return vacio;
+}
+
 inline bool Destino::traer_al_frente(Control c) {
     enfocar(c);
     const bool en_win32 = esperar_hasta([&] { return GetForegroundWindow() == ventana(); }, 2000);
