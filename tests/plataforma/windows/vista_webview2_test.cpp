@@ -1,5 +1,6 @@
 // The WebView2 view's handlers, driven with objects of our own that implement the SDK's interfaces
 // (wine has no runtime), and the factory's start-up failure with the real loader and without one.
+#include "escritorio/escritorio_prueba.hpp"
 #include "falsos_composicion.hpp"
 #include "falsos_webview2.hpp"
 #include "marco/configuracion.hpp"
@@ -444,12 +445,6 @@ TEST(VistaWebview2Fabrica, SusDatosVanALaCarpetaLocalDelUsuario) {
     EXPECT_EQ(carpeta_datos_webview2(), esperada);
 }
 
-// The scale this process runs at: 1 unless the run that starts it at another says so.
-double escala_esperada() {
-    const wchar_t* e = _wgetenv(L"SIBRA_ESCALA_ESPERADA");
-    return e && *e ? _wtof(e) : 1.0;
-}
-
 // The pop-up `cual` as the engine builds it, on the views of `f`.
 Resultado<std::unique_ptr<VentanaNativa>> emergente(Fabrica& f, Emergente cual, ReceptorVentana& receptor) {
     const marco::DefinicionVentana d = definicion_emergente(cual);
@@ -529,6 +524,20 @@ TEST(VistaWebview2Emergente, SeDibujaPorComposicionSobreSuVisualSinCapasYTranspa
     EXPECT_FALSE(compuesto->raiz);
     EXPECT_EQ(compuesto->raices, 2);
     EXPECT_FALSE(compuesto->al_cambiar_cursor);
+}
+
+// The same at scale 1.25 (120 DPI): the view is as many physical pixels as the window, drawn at its scale.
+TEST(VistaWebview2Emergente, SuVistaSigueLaEscalaDelMonitor) {
+    if (escala_esperada() != 1.0) GTEST_SKIP() << "ya corre a otra escala";
+    std::pair<std::string, DWORD> hija;
+    {
+        PuntosPorPulgada ppp(120);
+        ASSERT_TRUE(ppp.hecho());
+        hija = correr_esta_prueba(L"VistaWebview2Emergente.SeDibujaPorComposicionSobreSuVisualSinCapasYTransparente",
+                                  L"SIBRA_ESCALA_ESPERADA=1.25");
+    }
+    EXPECT_EQ(hija.second, 0u) << hija.first;
+    EXPECT_NE(hija.first.find("[  PASSED  ] 1 test"), std::string::npos) << hija.first;
 }
 
 TEST(VistaWebview2Emergente, CadaMensajeDelRatonLlegaALaVistaComoSuEntradaYElCursorEsElSuyo) {
