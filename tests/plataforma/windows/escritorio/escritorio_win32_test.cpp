@@ -356,21 +356,27 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_TRUE(isla.ok() && rescate.ok());
     HWND v = reinterpret_cast<HWND>(inspeccionar(isla.valor()->nativa())->identificador());
     const LONG_PTR extendido = GetWindowLongPtrW(v, GWL_EXSTYLE);
-    for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TOPMOST}, LONG_PTR{WS_EX_TOOLWINDOW}, LONG_PTR{WS_EX_LAYERED}})
+    // Transparent by composition, not by layering, which would hide a web view.
+    for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TOPMOST}, LONG_PTR{WS_EX_TOOLWINDOW},
+                         LONG_PTR{WS_EX_NOREDIRECTIONBITMAP}})
         EXPECT_EQ(extendido & bit, bit) << std::hex << extendido;
-    EXPECT_EQ(extendido & WS_EX_APPWINDOW, 0);
+    EXPECT_EQ(extendido & (WS_EX_APPWINDOW | WS_EX_LAYERED), 0) << std::hex << extendido;
     EXPECT_EQ(GetWindowLongPtrW(v, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
-    COLORREF clave = 0;
-    BYTE alfa = 0;
-    DWORD banderas = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(v, &clave, &alfa, &banderas));
-    EXPECT_EQ(banderas & LWA_COLORKEY, static_cast<DWORD>(LWA_COLORKEY));
+    // No child window that a click could focus: the view gets the mouse through the pop-up itself.
+    EXPECT_EQ(GetWindow(v, GW_CHILD), nullptr);
 
     mostrar_como_el_motor(*app_, *isla.valor(), *rescate.valor());
     ASSERT_TRUE(esperar([&] { return isla.valor()->visible() && rescate.valor()->visible(); }));
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
 
-    // A click on it does not take the focus either.
+    // A click on it does not take the focus either: not the window's, nor the field's in it.
+    auto foco_del_destino = [&] {
+        GUITHREADINFO hilo{};
+        hilo.cbSize = sizeof hilo;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(destino.ventana(), nullptr), &hilo) ? hilo.hwndFocus : nullptr;
+    };
+    destino.enfocar(Destino::Edicion);
+    ASSERT_TRUE(esperar([&] { return foco_del_destino() == destino.control(Destino::Edicion); }));
     auto g = isla.valor()->nativa().geometria();
     SetCursorPos(g->x + g->ancho / 2, g->y + g->alto / 2);
     INPUT clic[2] = {};
@@ -378,8 +384,19 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     clic[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clic[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clic, sizeof(INPUT));
-    pruebas::iterar_hasta(anfitrion(), [] { return false; }, 200);
+    // The press and the release reached the pop-up, which handed them to its view.
+    auto raton_de_la_isla = [&] {
+        auto vista = a_.registro->vista("isla");
+        return vista ? vista->raton : std::vector<UINT>{};
+    };
+    ASSERT_TRUE(esperar([&] {
+        const auto r = raton_de_la_isla();
+        return std::find(r.begin(), r.end(), static_cast<UINT>(WM_LBUTTONUP)) != r.end();
+    })) << raton_de_la_isla().size();
+    const auto raton = raton_de_la_isla();
+    EXPECT_NE(std::find(raton.begin(), raton.end(), static_cast<UINT>(WM_LBUTTONDOWN)), raton.end());
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
+    EXPECT_EQ(foco_del_destino(), destino.control(Destino::Edicion));
     EXPECT_NE(en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)), std::string::npos);
 
     auto delante = [](HWND arriba, HWND abajo) {
