@@ -339,6 +339,12 @@ TEST_F(VentanasWin32, LasEmergentesSeColocanPorLaFormulaEnElMonitor) {
         EXPECT_EQ(g->y, p.y) << e->etiqueta();
         EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
         EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
+        // Its view fills it, at the monitor's scale.
+        auto vista = a_.registro->vista(e->etiqueta());
+        ASSERT_TRUE(vista && !vista->areas.empty()) << e->etiqueta();
+        EXPECT_EQ(vista->areas.back().right - vista->areas.back().left, g->ancho) << e->etiqueta();
+        EXPECT_EQ(vista->areas.back().bottom - vista->areas.back().top, g->alto) << e->etiqueta();
+        EXPECT_EQ(vista->escalas.back(), m->escala) << e->etiqueta();
     }
 }
 
