@@ -14,12 +14,14 @@ constexpr UINT WM_ENTREGAR = WM_APP + 2;
 }  // namespace
 
 // A child window stands in for the web view's own: it fills the area it is given and carries, through
-// its messages, what a real view does later on the UI thread (the load, the delivery's answer).
+// its messages, what a real view does later on the UI thread (the load, the delivery's answer). In a
+// pop-up, whose view is drawn by composition, a message-only window carries them instead.
 class VistaPrueba final : public VistaWeb {
 public:
     VistaPrueba(std::shared_ptr<RegistroVistas> registro, std::size_t indice, ReceptorVentana& receptor,
-                std::string direccion)
-        : registro_(std::move(registro)), indice_(indice), receptor_(receptor), direccion_(std::move(direccion)) {}
+                std::string direccion, bool compuesta)
+        : registro_(std::move(registro)), indice_(indice), receptor_(receptor), direccion_(std::move(direccion)),
+          compuesta_(compuesta) {}
 
     ~VistaPrueba() override {
         if (hijo_) {
@@ -40,23 +42,26 @@ public:
             return RegisterClassExW(&c) != 0;
         }();
         (void)registrada;
-        hijo_ = CreateWindowExW(0, CLASE, L"", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, ventana, nullptr,
-                                GetModuleHandleW(nullptr), nullptr);
+        hijo_ = CreateWindowExW(0, CLASE, L"", compuesta_ ? 0 : WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
+                                compuesta_ ? HWND_MESSAGE : ventana, nullptr, GetModuleHandleW(nullptr), nullptr);
         if (!hijo_) return fallo("no se pudo crear la vista de prueba: " + detalle::texto_error_windows(GetLastError()));
         SetWindowLongPtrW(hijo_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         PostMessageW(hijo_, WM_CARGAR, 0, 0);
         return {};
     }
 
-    void ajustar(const RECT& area) override {
-        MoveWindow(hijo_, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
-        registro_->cambiar(indice_, [&](RegistroVistas::Vista& v) { v.areas.push_back(area); });
+    void ajustar(const RECT& area, double escala) override {
+        if (!compuesta_) MoveWindow(hijo_, area.left, area.top, area.right - area.left, area.bottom - area.top, TRUE);
+        registro_->cambiar(indice_, [&](RegistroVistas::Vista& v) {
+            v.areas.push_back(area);
+            v.escalas.push_back(escala);
+        });
     }
     void mostrar(bool si) override {
         registro_->cambiar(indice_, [&](RegistroVistas::Vista& v) { v.mostrada.push_back(si); });
     }
     void enfocar() override {
-        SetFocus(hijo_);
+        if (!compuesta_) SetFocus(hijo_);
         registro_->cambiar(indice_, [](RegistroVistas::Vista& v) { ++v.enfoques; });
     }
     void entregar(const std::string& mensaje, std::function<void(bool)> hecho) override {
@@ -65,6 +70,11 @@ public:
         PostMessageW(hijo_, WM_ENTREGAR, 0, 0);
     }
     std::string direccion() const override { return direccion_; }
+    bool raton(UINT mensaje, WPARAM, LPARAM) override {
+        if (!compuesta_) return false;
+        registro_->cambiar(indice_, [&](RegistroVistas::Vista& v) { v.raton.push_back(mensaje); });
+        return true;
+    }
 
 private:
     static LRESULT CALLBACK procedimiento(HWND v, UINT m, WPARAM wp, LPARAM lp) {
@@ -89,6 +99,7 @@ private:
     std::size_t indice_;
     ReceptorVentana& receptor_;
     std::string direccion_;
+    const bool compuesta_;
     HWND hijo_ = nullptr;
     std::deque<std::function<void(bool)>> respuestas_;
 };
@@ -121,9 +132,9 @@ Resultado<std::unique_ptr<VistaWeb>> FabricaVistasPrueba::crear(HWND ventana, co
     {
         std::lock_guard c(registro_->candado_);
         indice = registro_->vistas_.size();
-        registro_->vistas_.push_back({ventana, opciones.etiqueta, opciones.direccion, {}, {}, 0, {}});
+        registro_->vistas_.push_back({ventana, opciones.etiqueta, opciones.direccion, {}, {}, {}, 0, {}, {}});
     }
-    auto vista = std::make_unique<VistaPrueba>(registro_, indice, receptor, opciones.direccion);
+    auto vista = std::make_unique<VistaPrueba>(registro_, indice, receptor, opciones.direccion, !opciones.enfocable);
     if (auto hecho = vista->construir(ventana); !hecho) return hecho.fallo();
     return std::unique_ptr<VistaWeb>(std::move(vista));
 }

@@ -17,8 +17,8 @@
 class VistaWeb {
 public:
     virtual ~VistaWeb() = default;
-    // The window's client area changed (physical pixels, client coordinates).
-    virtual void ajustar(const RECT& area) = 0;
+    // The window's client area changed (physical pixels, client coordinates), or its monitor's scale.
+    virtual void ajustar(const RECT& area, double escala) = 0;
     // The window was shown or hidden.
     virtual void mostrar(bool si) = 0;
     // Moves the keyboard focus into the page (a focusable window that was presented).
@@ -28,6 +28,14 @@ public:
     virtual void entregar(const std::string& mensaje, std::function<void(bool entregado)> hecho) = 0;
     // The address the view shows now.
     virtual std::string direccion() const = 0;
+    // A mouse message of the window (WM_MOUSEMOVE … WM_MOUSEHWHEEL, WM_MOUSELEAVE), for a view that has
+    // no window of its own to receive it; true when the view took it.
+    virtual bool raton(UINT mensaje, WPARAM wp, LPARAM lp) {
+        (void)mensaje, (void)wp, (void)lp;
+        return false;
+    }
+    // WM_SETCURSOR over the client area: true when the view set the cursor it wants.
+    virtual bool poner_cursor() { return false; }
 };
 
 // Makes the views of every window of the run. UI thread only.

@@ -4,6 +4,7 @@
 #include "plataforma/windows/base/texto_windows.hpp"
 
 #include <shlwapi.h>
+#include <windowsx.h>
 
 namespace webview2 {
 
@@ -130,6 +131,44 @@ Recuperacion recuperacion_de(ICoreWebView2ProcessFailedEventArgs* args) {
         default:  // frames, GPU and helper processes: the runtime starts them again by itself
             return Recuperacion::Nada;
     }
+}
+
+std::optional<EntradaRaton> entrada_raton(HWND ventana, UINT mensaje, WPARAM wp, LPARAM lp, POINT origen) {
+    switch (mensaje) {
+        case WM_MOUSEMOVE:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_RBUTTONDOWN:
+        case WM_RBUTTONUP:
+        case WM_RBUTTONDBLCLK:
+        case WM_MBUTTONDOWN:
+        case WM_MBUTTONUP:
+        case WM_MBUTTONDBLCLK:
+        case WM_XBUTTONDOWN:
+        case WM_XBUTTONUP:
+        case WM_XBUTTONDBLCLK:
+        case WM_MOUSEWHEEL:
+        case WM_MOUSEHWHEEL:
+            break;
+        case WM_MOUSELEAVE:
+            // The kind is WM_MOUSELEAVE's number too; the leave has no keys and no point.
+            return EntradaRaton{COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}};
+        default:
+            return std::nullopt;
+    }
+    POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+    UINT32 datos = 0;
+    if (mensaje == WM_MOUSEWHEEL || mensaje == WM_MOUSEHWHEEL) {
+        ScreenToClient(ventana, &p);
+        datos = static_cast<UINT32>(static_cast<INT32>(GET_WHEEL_DELTA_WPARAM(wp)));
+    } else if (mensaje == WM_XBUTTONDOWN || mensaje == WM_XBUTTONUP || mensaje == WM_XBUTTONDBLCLK) {
+        datos = GET_XBUTTON_WPARAM(wp);
+    }
+    p.x -= origen.x;
+    p.y -= origen.y;
+    return EntradaRaton{static_cast<COREWEBVIEW2_MOUSE_EVENT_KIND>(mensaje),
+                        static_cast<COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS>(GET_KEYSTATE_WPARAM(wp)), datos, p};
 }
 
 void Entregas::entregar(const std::string& mensaje, std::function<void(bool)> hecho) {

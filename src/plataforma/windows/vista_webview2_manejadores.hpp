@@ -7,6 +7,8 @@
 #include "plataforma/windows/vista_web.hpp"
 #include "plataforma/windows/vista_webview2_com.hpp"
 
+#include <dcomp.h>
+
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -57,9 +59,24 @@ Recuperacion recuperacion_de(ICoreWebView2ProcessFailedEventArgs* args);
 extern const wchar_t* const GUION_TRANSPORTE;
 
 // The views over the environment that `crear_entorno` starts making (the loader's call, or a test's):
-// it calls back the handler it is given, once. UI thread only.
+// it calls back the handler it is given, once. The views of the windows that never take the focus are
+// hosted on a visual of a DirectComposition device that `crear_composicion` makes, one per view.
+// UI thread only.
 using CrearEntorno = std::function<HRESULT(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*)>;
-std::unique_ptr<FabricaVistas> fabrica_con_entorno(CrearEntorno crear_entorno);
+using CrearComposicion = std::function<HRESULT(IDCompositionDevice**)>;
+std::unique_ptr<FabricaVistas> fabrica_con_entorno(CrearEntorno crear_entorno, CrearComposicion crear_composicion);
+
+// SendMouseInput's arguments for a mouse message of the window that hosts a view by composition: the
+// message is the kind, wParam's MK_ flags the keys, the wheel's delta or the X button the data, and the
+// point is in the view's coordinates (`origen`: the view's top left in the window's client area). The
+// wheels' points come in screen coordinates, so `ventana` turns them. Nothing for other messages.
+struct EntradaRaton {
+    COREWEBVIEW2_MOUSE_EVENT_KIND tipo;
+    COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS teclas;
+    UINT32 datos;
+    POINT punto;
+};
+std::optional<EntradaRaton> entrada_raton(HWND ventana, UINT mensaje, WPARAM wp, LPARAM lp, POINT origen);
 
 // Messages to the page while the view is not ready (not made yet, or reloading after a crash) wait, in
 // order, and leave when it is.

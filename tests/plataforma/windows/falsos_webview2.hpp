@@ -191,14 +191,28 @@ private:
     std::size_t leidos_ = 0;
 };
 
-class ControladorFalso final : public FalsoICoreWebView2Controller2 {
+class ControladorFalso final : public FalsoICoreWebView2Controller3 {
 public:
     ComPtr<VistaFalsa> vista = nuevo<VistaFalsa>();
     std::optional<RECT> area;
     std::optional<BOOL> visible;
     std::optional<COREWEBVIEW2_COLOR> fondo;
+    std::optional<double> escala;
+    std::optional<BOOL> sigue_al_monitor;
     int enfoques = 0;
     bool cerrado = false;
+
+    // As the runtime's: each version of the interface, from the one object.
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** objeto) override {
+        if (objeto && (iid == __uuidof(ICoreWebView2Controller) || iid == __uuidof(ICoreWebView2Controller2))) {
+            *objeto = static_cast<ICoreWebView2Controller3*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return FalsoICoreWebView2Controller3::QueryInterface(iid, objeto);
+    }
+    HRESULT STDMETHODCALLTYPE put_RasterizationScale(double e) override { return escala = e, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL b) override { return sigue_al_monitor = b, S_OK; }
 
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override { return vista.CopyTo(v); }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override { return area = r, S_OK; }
@@ -208,15 +222,75 @@ public:
     HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR c) override { return fondo = c, S_OK; }
 };
 
+// The controller of a view hosted on a visual: what it is connected to, each mouse input it is sent,
+// the cursor it wants. The rest of a controller comes from the ControladorFalso it carries.
+class ControladorCompuestoFalso final : public FalsoICoreWebView2CompositionController {
+public:
+    struct Entrada {
+        COREWEBVIEW2_MOUSE_EVENT_KIND tipo;
+        COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS teclas;
+        UINT32 datos;
+        POINT punto;
+    };
+    ComPtr<ControladorFalso> controlador = nuevo<ControladorFalso>();
+    ComPtr<IUnknown> raiz;
+    int raices = 0;  // put_RootVisualTarget calls
+    std::vector<Entrada> entradas;
+    ComPtr<ICoreWebView2CursorChangedEventHandler> al_cambiar_cursor;
+    HCURSOR cursor = nullptr;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** objeto) override {
+        if (objeto && (iid == __uuidof(ICoreWebView2Controller) || iid == __uuidof(ICoreWebView2Controller2) ||
+                       iid == __uuidof(ICoreWebView2Controller3)))
+            return controlador->QueryInterface(iid, objeto);
+        return FalsoICoreWebView2CompositionController::QueryInterface(iid, objeto);
+    }
+    HRESULT STDMETHODCALLTYPE put_RootVisualTarget(IUnknown* v) override {
+        ++raices;
+        raiz = v;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SendMouseInput(COREWEBVIEW2_MOUSE_EVENT_KIND tipo, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS teclas,
+                                             UINT32 datos, POINT punto) override {
+        entradas.push_back({tipo, teclas, datos, punto});
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE get_Cursor(HCURSOR* c) override { return *c = cursor, S_OK; }
+    HRESULT STDMETHODCALLTYPE add_CursorChanged(ICoreWebView2CursorChangedEventHandler* h, EventRegistrationToken*) override {
+        return al_cambiar_cursor = h, S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE remove_CursorChanged(EventRegistrationToken) override {
+        return al_cambiar_cursor.Reset(), S_OK;
+    }
+};
+
 // The environment: answers resource responses at once, and keeps each controller request for the
 // test to complete when it chooses.
-class EntornoFalso final : public ObjetoCom<ICoreWebView2Environment> {
+class EntornoFalso final : public FalsoICoreWebView2Environment3 {
 public:
     struct Pedido {
         HWND ventana;
         ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> hecho;
     };
+    struct PedidoCompuesto {
+        HWND ventana;
+        ComPtr<ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler> hecho;
+    };
     std::vector<Pedido> pedidos;
+    std::vector<PedidoCompuesto> pedidos_compuestos;
+
+    HRESULT STDMETHODCALLTYPE CreateCoreWebView2CompositionController(
+        HWND ventana, ICoreWebView2CreateCoreWebView2CompositionControllerCompletedHandler* hecho) override {
+        pedidos_compuestos.push_back({ventana, hecho});
+        return S_OK;
+    }
+    ComPtr<ControladorCompuestoFalso> completar_compuesto() {
+        auto c = nuevo<ControladorCompuestoFalso>();
+        PedidoCompuesto p = pedidos_compuestos.front();
+        pedidos_compuestos.erase(pedidos_compuestos.begin());
+        p.hecho->Invoke(S_OK, c.Get());
+        return c;
+    }
 
     HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
         HWND ventana, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* hecho) override {

@@ -1,13 +1,23 @@
 // The WebView2 view's handlers, driven with objects of our own that implement the SDK's interfaces
 // (wine has no runtime), and the factory's start-up failure with the real loader and without one.
+#include "escritorio/escritorio_prueba.hpp"
+#include "falsos_composicion.hpp"
 #include "falsos_webview2.hpp"
 #include "marco/configuracion.hpp"
 #include "marco/recursos.hpp"
+#include "motor/ventanas.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/windows/cargador_webview2.hpp"
+#include "plataforma/windows/detalle/ventana_win32.hpp"
 #include "plataforma/windows/vista_webview2.hpp"
 
 #include <gtest/gtest.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
+#include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -15,6 +25,7 @@ namespace {
 
 using namespace webview2;
 using namespace falsos_webview2;
+using falsos_composicion::DispositivoFalso;
 namespace fs = std::filesystem;
 
 const std::string PAGINA = std::string(ORIGEN) + "/index.html";
@@ -254,14 +265,23 @@ private:
     HWND hwnd_;
 };
 
-// The views of one factory over a fake environment, made when the first view asks for it.
+// The views of one factory over a fake environment, made when the first view asks for it, and fake
+// DirectComposition devices, one per view hosted on a visual.
 struct Fabrica {
     ComPtr<EntornoFalso> entorno = nuevo<EntornoFalso>();
     int entornos_pedidos = 0;
+    std::vector<ComPtr<DispositivoFalso>> dispositivos;
     std::unique_ptr<FabricaVistas> vistas = fabrica_con_entorno(
         [this](ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* hecho) {
             ++entornos_pedidos;
             return hecho->Invoke(S_OK, entorno.Get());
+        },
+        [this](IDCompositionDevice** d) {
+            ComPtr<DispositivoFalso> nuevo;
+            nuevo.Attach(new DispositivoFalso);
+            dispositivos.push_back(nuevo);
+            *d = nuevo.Detach();
+            return S_OK;
         });
 };
 
@@ -342,9 +362,12 @@ TEST(VistaWebview2Vista, SeConfiguraCargaNuestraPaginaTrasElTransporteYEntregaEn
     EXPECT_EQ((*vista)->direccion(), std::string(ORIGEN) + "/isla.html");
 
     RECT area{0, 0, 200, 100};
-    (*vista)->ajustar(area);
+    (*vista)->ajustar(area, 1.0);
     ASSERT_TRUE(controlador->area);
     EXPECT_EQ(controlador->area->right, 200);
+    EXPECT_FALSE(controlador->escala) << "la ventana principal deja la escala al runtime";
+    EXPECT_TRUE(f.entorno->pedidos_compuestos.empty()) << "la ventana principal se aloja con ventana propia";
+    EXPECT_TRUE(f.dispositivos.empty());
     (*vista)->mostrar(false);
     EXPECT_EQ(controlador->visible, FALSE);
 
@@ -383,7 +406,7 @@ TEST(VistaWebview2Vista, TrasUnaCaidaRecargaORehaceLaVistaYLoQueLlegaTardeNoSeUs
     auto nuevo_controlador = f.entorno->completar();
     EXPECT_EQ(nuevo_controlador->vista->nuevos_pasos().back(), "navegar https://sibra.localhost/index.html");
 
-    // A view dropped before its controller arrives leaves that controller unused.
+    // A view dropped before its controller arrives leaves that controller unused, and closed.
     VentanaPrueba otra;
     auto breve = f.vistas->crear(otra.hwnd(), opciones_de("/rescate.html", false), receptor);
     ASSERT_TRUE(breve);
@@ -391,6 +414,209 @@ TEST(VistaWebview2Vista, TrasUnaCaidaRecargaORehaceLaVistaYLoQueLlegaTardeNoSeUs
     auto tarde = f.entorno->completar();
     EXPECT_FALSE(tarde->area);
     EXPECT_TRUE(tarde->vista->pasos.empty());
+    EXPECT_TRUE(tarde->cerrado);
+}
+
+// A controller that comes without its page is closed, not left in the window.
+class ControladorSinVista final : public FalsoICoreWebView2Controller3 {
+public:
+    bool cerrado = false;
+    HRESULT STDMETHODCALLTYPE Close() override { return cerrado = true, S_OK; }
+};
+
+TEST(VistaWebview2Vista, UnControladorSinPaginaSeCierra) {
+    Fabrica f;
+    VentanaPrueba ventana;
+    ReceptorGrabado receptor;
+    auto vista = f.vistas->crear(ventana.hwnd(), opciones_de("/index.html", false), receptor);
+    ASSERT_TRUE(vista);
+    auto controlador = nuevo<ControladorSinVista>();
+    f.entorno->pedidos.front().hecho->Invoke(S_OK, controlador.Get());
+    EXPECT_TRUE(controlador->cerrado);
+    (*vista)->entregar("nada", nullptr);
+    vista->reset();
+}
+
+TEST(VistaWebview2Fabrica, SusDatosVanALaCarpetaLocalDelUsuario) {
+    PWSTR local = nullptr;
+    ASSERT_TRUE(SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &local)));
+    const fs::path esperada = fs::path(local) / L"app.telmora.escritorio";
+    CoTaskMemFree(local);
+    EXPECT_EQ(carpeta_datos_webview2(), esperada);
+}
+
+// The pop-up `cual` as the engine builds it, on the views of `f`.
+Resultado<std::unique_ptr<VentanaNativa>> emergente(Fabrica& f, Emergente cual, ReceptorVentana& receptor) {
+    const marco::DefinicionVentana d = definicion_emergente(cual);
+    OpcionesVentana o;
+    o.etiqueta = d.etiqueta;
+    o.titulo = d.titulo;
+    o.direccion = std::string(ORIGEN) + d.pagina;
+    o.ancho = d.ancho;
+    o.alto = d.alto;
+    o.visible = d.visible;
+    o.decorada = d.decorada;
+    o.transparente = d.transparente;
+    o.siempre_encima = d.siempre_encima;
+    o.enfocable = d.enfocable;
+    o.redimensionable = d.redimensionable;
+    o.en_barra_tareas = d.en_barra_tareas;
+    return detalle::crear_ventana_win32(*f.vistas, o, receptor);
+}
+
+TEST(VistaWebview2Emergente, SeDibujaPorComposicionSobreSuVisualSinCapasYTransparente) {
+    Fabrica f;
+    ReceptorGrabado receptor;
+    auto isla = emergente(f, Emergente::Isla, receptor);
+    ASSERT_TRUE(isla) << isla.error();
+    HWND v = reinterpret_cast<HWND>(inspeccionar(**isla)->identificador());
+    const LONG_PTR extendido = GetWindowLongPtrW(v, GWL_EXSTYLE);
+    for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TOPMOST}, LONG_PTR{WS_EX_TOOLWINDOW},
+                         LONG_PTR{WS_EX_NOREDIRECTIONBITMAP}})
+        EXPECT_EQ(extendido & bit, bit) << std::hex << extendido;
+    EXPECT_EQ(extendido & (WS_EX_LAYERED | WS_EX_APPWINDOW), 0) << std::hex << extendido;
+
+    // The window's composition tree: one target on it, above its (absent) GDI content, with a root visual.
+    ASSERT_EQ(f.dispositivos.size(), 1u);
+    auto& dispositivo = *f.dispositivos[0].Get();
+    ASSERT_EQ(dispositivo.destinos.size(), 1u);
+    ASSERT_EQ(dispositivo.visuales.size(), 1u);
+    EXPECT_EQ(dispositivo.destinos[0]->ventana, v);
+    EXPECT_EQ(dispositivo.destinos[0]->encima, TRUE);
+    EXPECT_EQ(dispositivo.destinos[0]->raiz, dispositivo.visuales[0].Get());
+    EXPECT_TRUE(f.entorno->pedidos.empty()) << "ningún controlador con ventana propia";
+    ASSERT_EQ(f.entorno->pedidos_compuestos.size(), 1u);
+    EXPECT_EQ(f.entorno->pedidos_compuestos[0].ventana, v);
+
+    auto compuesto = f.entorno->completar_compuesto();
+    auto& c = *compuesto->controlador.Get();
+    // The view fills that visual, and the device commits it.
+    ComPtr<IUnknown> visual;
+    dispositivo.visuales[0].As(&visual);
+    EXPECT_EQ(compuesto->raiz.Get(), visual.Get());
+    EXPECT_GE(dispositivo.confirmaciones, 1);
+    ASSERT_TRUE(c.fondo);
+    EXPECT_EQ((std::array<int, 4>{c.fondo->A, c.fondo->R, c.fondo->G, c.fondo->B}), (std::array<int, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(c.enfoques, 0);
+    EXPECT_EQ(GetWindow(v, GW_CHILD), nullptr);
+    EXPECT_EQ(c.vista->nuevos_pasos().back(), "navegar https://sibra.localhost/isla.html");
+
+    // Bounds in physical pixels of the window's client area, at the monitor's scale, which the window
+    // gives rather than the runtime.
+    const double s = escala_esperada();
+    ASSERT_TRUE(c.area && c.escala);
+    const auto d = definicion_emergente(Emergente::Isla);
+    EXPECT_EQ(c.area->right - c.area->left, std::lround(d.ancho * s));
+    EXPECT_EQ(c.area->bottom - c.area->top, std::lround(d.alto * s));
+    EXPECT_EQ(*c.escala, s);
+    EXPECT_EQ(c.sigue_al_monitor, FALSE);
+    SetWindowPos(v, nullptr, 0, 0, 500, 200, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_EQ(c.area->right - c.area->left, 500);
+    EXPECT_EQ(c.area->bottom - c.area->top, 200);
+
+    // Hidden and shown as the window is; closed with it, its visual let go.
+    (*isla)->mostrar();
+    EXPECT_EQ(c.visible, TRUE);
+    (*isla)->ocultar();
+    EXPECT_EQ(c.visible, FALSE);
+    isla->reset();
+    EXPECT_TRUE(c.cerrado);
+    EXPECT_FALSE(compuesto->raiz);
+    EXPECT_EQ(compuesto->raices, 2);
+    EXPECT_FALSE(compuesto->al_cambiar_cursor);
+}
+
+// The same at scale 1.25 (120 DPI): the view is as many physical pixels as the window, drawn at its scale.
+TEST(VistaWebview2Emergente, SuVistaSigueLaEscalaDelMonitor) {
+    if (escala_esperada() != 1.0) GTEST_SKIP() << "ya corre a otra escala";
+    std::pair<std::string, DWORD> hija;
+    {
+        PuntosPorPulgada ppp(120);
+        ASSERT_TRUE(ppp.hecho());
+        hija = correr_esta_prueba(L"VistaWebview2Emergente.SeDibujaPorComposicionSobreSuVisualSinCapasYTransparente",
+                                  L"SIBRA_ESCALA_ESPERADA=1.25");
+    }
+    EXPECT_EQ(hija.second, 0u) << hija.first;
+    EXPECT_NE(hija.first.find("[  PASSED  ] 1 test"), std::string::npos) << hija.first;
+}
+
+TEST(VistaWebview2Emergente, CadaMensajeDelRatonLlegaALaVistaComoSuEntradaYElCursorEsElSuyo) {
+    Fabrica f;
+    ReceptorGrabado receptor;
+    auto isla = emergente(f, Emergente::Isla, receptor);
+    ASSERT_TRUE(isla) << isla.error();
+    HWND v = reinterpret_cast<HWND>(inspeccionar(**isla)->identificador());
+    auto compuesto = f.entorno->completar_compuesto();
+    EXPECT_EQ(SendMessageW(v, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(v), MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN)),
+              MA_NOACTIVATE);
+
+    // The wheels' points come in screen coordinates; the others in the client area's.
+    POINT pantalla{40, 50};
+    ClientToScreen(v, &pantalla);
+    using E = ControladorCompuestoFalso::Entrada;
+    const struct {
+        const char* caso;
+        UINT mensaje;
+        WPARAM wp;
+        LPARAM lp;
+        E esperada;
+    } casos[] = {
+        {"mover", WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(10, 20),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_MOVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_SHIFT, 0, {10, 20}}},
+        {"izquierdo abajo", WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(300, 45),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_DOWN,
+          static_cast<COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS>(COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_LEFT_BUTTON |
+                                                             COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_CONTROL),
+          0, {300, 45}}},
+        {"izquierdo arriba", WM_LBUTTONUP, 0, MAKELPARAM(301, 46),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_UP, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {301, 46}}},
+        {"doble clic", WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(5, 6),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_LEFT_BUTTON_DOUBLE_CLICK, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_LEFT_BUTTON, 0, {5, 6}}},
+        {"derecho abajo", WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(7, 8),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_RIGHT_BUTTON_DOWN, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_RIGHT_BUTTON, 0, {7, 8}}},
+        {"derecho arriba", WM_RBUTTONUP, 0, MAKELPARAM(7, 8),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_RIGHT_BUTTON_UP, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {7, 8}}},
+        {"rueda atrás", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(pantalla.x, pantalla.y),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_WHEEL, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE,
+          static_cast<UINT32>(-WHEEL_DELTA), {40, 50}}},
+        {"rueda de lado", WM_MOUSEHWHEEL, MAKEWPARAM(MK_SHIFT, 2 * WHEEL_DELTA), MAKELPARAM(pantalla.x, pantalla.y),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_HORIZONTAL_WHEEL, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_SHIFT, 2 * WHEEL_DELTA,
+          {40, 50}}},
+        {"botón X", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), MAKELPARAM(1, 2),
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOWN, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_X_BUTTON2, XBUTTON2, {1, 2}}},
+        {"salir", WM_MOUSELEAVE, 0, 0,
+         {COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}}},
+    };
+    for (const auto& caso : casos) {
+        compuesto->entradas.clear();
+        SendMessageW(v, caso.mensaje, caso.wp, caso.lp);
+        ASSERT_EQ(compuesto->entradas.size(), 1u) << caso.caso;
+        const E& e = compuesto->entradas[0];
+        EXPECT_EQ(e.tipo, caso.esperada.tipo) << caso.caso;
+        EXPECT_EQ(e.teclas, caso.esperada.teclas) << caso.caso;
+        EXPECT_EQ(e.datos, caso.esperada.datos) << caso.caso;
+        EXPECT_EQ(e.punto.x, caso.esperada.punto.x) << caso.caso;
+        EXPECT_EQ(e.punto.y, caso.esperada.punto.y) << caso.caso;
+        // A press holds the mouse until its release, as a page of its own window would.
+        const bool abajo = caso.mensaje == WM_LBUTTONDOWN || caso.mensaje == WM_RBUTTONDOWN || caso.mensaje == WM_XBUTTONDOWN;
+        EXPECT_EQ(GetCapture() == v, abajo) << caso.caso;
+        if (caso.mensaje == WM_XBUTTONDOWN) ReleaseCapture();
+    }
+    // Other messages are not the view's.
+    compuesto->entradas.clear();
+    SendMessageW(v, WM_KEYDOWN, 'A', 0);
+    EXPECT_TRUE(compuesto->entradas.empty());
+
+    // The cursor over the client area is the one the page asks for; until it asks, the class's.
+    SetCursor(nullptr);
+    SendMessageW(v, WM_SETCURSOR, reinterpret_cast<WPARAM>(v), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    EXPECT_NE(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
+    compuesto->cursor = LoadCursorW(nullptr, IDC_HAND);
+    ASSERT_TRUE(compuesto->al_cambiar_cursor);
+    compuesto->al_cambiar_cursor->Invoke(compuesto.Get(), nullptr);
+    SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(SendMessageW(v, WM_SETCURSOR, reinterpret_cast<WPARAM>(v), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)), TRUE);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_HAND));
 }
 
 }  // namespace

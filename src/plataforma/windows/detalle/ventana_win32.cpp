@@ -17,9 +17,6 @@ namespace {
 constexpr wchar_t CLASE[] = L"SibraVentanaWeb";
 // Logical pixels of the resize edges of a window without the system frame.
 constexpr int BORDE = 5;
-// Transparent windows are layered with this colour as the key: what the view leaves unpainted shows
-// the window's background in it and lets the desktop through. The pop-up pages never paint it.
-constexpr COLORREF CLAVE_TRANSPARENCIA = RGB(1, 0, 1);
 // The pages' own background, seen along the resize edges and before the view paints.
 constexpr COLORREF FONDO = RGB(0x0B, 0x08, 0x12);
 
@@ -47,7 +44,9 @@ EstilosVentana estilos_ventana(const OpcionesVentana& o) {
     e.estilo |= WS_CLIPCHILDREN;
     if (!o.enfocable) e.extendido |= WS_EX_NOACTIVATE;
     if (o.siempre_encima) e.extendido |= WS_EX_TOPMOST;
-    if (o.transparente) e.extendido |= WS_EX_LAYERED;
+    // A transparent window has no surface of its own: DirectComposition draws it, with the view's
+    // per-pixel alpha. A layered window would hide a web view altogether.
+    if (o.transparente) e.extendido |= WS_EX_NOREDIRECTIONBITMAP;
     e.extendido |= o.en_barra_tareas ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
     return e;
 }
@@ -84,7 +83,7 @@ public:
 
     Hecho construir(FabricaVistas& vistas, const OpcionesVentana& o) {
         registrar_clase();
-        fondo_ = CreateSolidBrush(transparente_ ? CLAVE_TRANSPARENCIA : FONDO);
+        fondo_ = CreateSolidBrush(FONDO);
         const EstilosVentana e = estilos_ventana(o);
         // Sized for the primary monitor's scale; a window that opens on another follows WM_DPICHANGED.
         const double escala = escala_de(GetDpiForSystem());
@@ -104,8 +103,6 @@ public:
         HWND v = CreateWindowExW(e.extendido, CLASE, titulo.c_str(), e.estilo, x, y, ancho, alto, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), this);
         if (!v) return fallo("no se pudo crear la ventana " + o.etiqueta + ": " + texto_error_windows(GetLastError()));
-        // A layered window shows nothing until its attributes are set.
-        if (transparente_) SetLayeredWindowAttributes(v, CLAVE_TRANSPARENCIA, 255, LWA_COLORKEY);
         // Frameless windows have no non-client area: recompute it now that the procedure answers.
         SetWindowPos(v, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (!GetClassLongPtrW(v, GCLP_HICON) && (icono_ = icono_de_rgba(o.icono_rgba, o.icono_lado))) {
@@ -267,7 +264,7 @@ private:
         if (sin_marco_ && redimensionable_ && !IsZoomed(ventana_)) InflateRect(&r, -fisicos(BORDE, escala()), -fisicos(BORDE, escala()));
         if (r.right < r.left) r.right = r.left;
         if (r.bottom < r.top) r.bottom = r.top;
-        vista_->ajustar(r);
+        vista_->ajustar(r, escala());
     }
 
     LRESULT borde_en(POINT p) const {
@@ -334,6 +331,8 @@ private:
                 const auto* r = reinterpret_cast<const RECT*>(lp);
                 SetWindowPos(ventana_, nullptr, r->left, r->top, r->right - r->left, r->bottom - r->top,
                              SWP_NOZORDER | SWP_NOACTIVATE);
+                // The same size at another scale sends no WM_SIZE.
+                ajustar_vista();
                 resultado = 0;
                 return true;
             }
@@ -350,7 +349,36 @@ private:
                 if (enfocable_) return false;
                 resultado = MA_NOACTIVATE;
                 return true;
+            case WM_MOUSEMOVE:
+            case WM_LBUTTONDOWN:
+            case WM_LBUTTONUP:
+            case WM_LBUTTONDBLCLK:
+            case WM_RBUTTONDOWN:
+            case WM_RBUTTONUP:
+            case WM_RBUTTONDBLCLK:
+            case WM_MBUTTONDOWN:
+            case WM_MBUTTONUP:
+            case WM_MBUTTONDBLCLK:
+            case WM_XBUTTONDOWN:
+            case WM_XBUTTONUP:
+            case WM_XBUTTONDBLCLK:
+            case WM_MOUSEWHEEL:
+            case WM_MOUSEHWHEEL:
+            case WM_MOUSELEAVE:
+                // A view without a window of its own gets the mouse through ours.
+                if (!vista_ || !vista_->raton(m, wp, lp)) return false;
+                resultado = m == WM_XBUTTONDOWN || m == WM_XBUTTONUP || m == WM_XBUTTONDBLCLK ? TRUE : 0;
+                return true;
+            case WM_SETCURSOR:
+                if (LOWORD(lp) != HTCLIENT || !vista_ || !vista_->poner_cursor()) return false;
+                resultado = TRUE;
+                return true;
             case WM_ERASEBKGND: {
+                // Nothing is drawn through GDI in a window without a redirection surface.
+                if (transparente_) {
+                    resultado = 1;
+                    return true;
+                }
                 RECT r{};
                 GetClientRect(ventana_, &r);
                 FillRect(reinterpret_cast<HDC>(wp), &r, fondo_);

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 class Destino {
 public:
@@ -175,6 +176,66 @@ inline std::string leer_archivo(const std::wstring& ruta) {
 // A unique /tmp name for this process.
 inline std::string nombre_temporal(const char* base) {
     return "/tmp/sibra-prueba-" + std::to_string(GetCurrentProcessId()) + "-" + base;
+}
+
+// The scale this process runs at: 1 unless the test that runs it at another says so.
+inline double escala_esperada() {
+    const wchar_t* e = _wgetenv(L"SIBRA_ESCALA_ESPERADA");
+    return e && *e ? _wtof(e) : 1.0;
+}
+
+// Wine takes the system's DPI from the user's LogPixels when a process starts: set for the life of the
+// object, so that a process started meanwhile runs at that scale.
+class PuntosPorPulgada {
+public:
+    explicit PuntosPorPulgada(DWORD ppp) {
+        DWORD tamano = sizeof antes_;
+        habia_ = RegGetValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &antes_, &tamano) ==
+                 ERROR_SUCCESS;
+        hecho_ = RegSetKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", REG_DWORD, &ppp, sizeof ppp) == ERROR_SUCCESS;
+    }
+    ~PuntosPorPulgada() {
+        if (habia_) RegSetKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", REG_DWORD, &antes_, sizeof antes_);
+        else RegDeleteKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels");
+    }
+    bool hecho() const { return hecho_; }
+
+private:
+    static constexpr const wchar_t* CLAVE = L"Control Panel\\Desktop";
+    DWORD antes_ = 0;
+    bool habia_ = false;
+    bool hecho_ = false;
+};
+
+// Runs this test program with a filter and an environment variable; its output and exit code.
+inline std::pair<std::string, DWORD> correr_esta_prueba(const std::wstring& filtro, const std::wstring& variable) {
+    wchar_t programa[MAX_PATH];
+    GetModuleFileNameW(nullptr, programa, MAX_PATH);
+    const std::string salida = nombre_temporal("hija.txt");
+    const std::wstring ruta = ruta_z(salida);
+    SECURITY_ATTRIBUTES heredable{sizeof heredable, nullptr, TRUE};
+    HANDLE archivo = CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &heredable, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW inicio{};
+    inicio.cb = sizeof inicio;
+    inicio.dwFlags = STARTF_USESTDHANDLES;
+    inicio.hStdOutput = inicio.hStdError = archivo;
+    std::wstring linea = L"\"" + std::wstring(programa) + L"\" --gtest_filter=" + filtro;
+    _wputenv(variable.c_str());
+    PROCESS_INFORMATION p{};
+    const BOOL empezado =
+        CreateProcessW(programa, linea.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio, &p);
+    _wputenv((variable.substr(0, variable.find(L'=') + 1)).c_str());
+    CloseHandle(archivo);
+    DWORD codigo = 999;
+    if (empezado) {
+        if (WaitForSingleObject(p.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(p.hProcess, 998);
+        GetExitCodeProcess(p.hProcess, &codigo);
+        CloseHandle(p.hProcess);
+        CloseHandle(p.hThread);
+    }
+    std::string texto = leer_archivo(ruta);
+    DeleteFileW(ruta.c_str());
+    return {texto, codigo};
 }
 
 // The target as a program of its own (tests/apoyo/ventana_texto_win32.cpp), read back from the files

@@ -66,66 +66,6 @@ std::string marco_x11(AnfitrionWeb& anfitrion, std::uint64_t id) {
                                    "[ $p = $r ] && break; w=$p; done; printf %s $w");
 }
 
-// The scale this process runs at: 1 unless the test that runs it at another says so.
-double escala_esperada() {
-    const wchar_t* e = _wgetenv(L"SIBRA_ESCALA_ESPERADA");
-    return e && *e ? _wtof(e) : 1.0;
-}
-
-// Wine takes the system's DPI from the user's LogPixels when a process starts: set for the life of the
-// object, so that a process started meanwhile runs at that scale.
-class PuntosPorPulgada {
-public:
-    explicit PuntosPorPulgada(DWORD ppp) {
-        DWORD tamano = sizeof antes_;
-        habia_ = RegGetValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", RRF_RT_REG_DWORD, nullptr, &antes_, &tamano) ==
-                 ERROR_SUCCESS;
-        hecho_ = RegSetKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", REG_DWORD, &ppp, sizeof ppp) == ERROR_SUCCESS;
-    }
-    ~PuntosPorPulgada() {
-        if (habia_) RegSetKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels", REG_DWORD, &antes_, sizeof antes_);
-        else RegDeleteKeyValueW(HKEY_CURRENT_USER, CLAVE, L"LogPixels");
-    }
-    bool hecho() const { return hecho_; }
-
-private:
-    static constexpr const wchar_t* CLAVE = L"Control Panel\\Desktop";
-    DWORD antes_ = 0;
-    bool habia_ = false;
-    bool hecho_ = false;
-};
-
-// Runs this test program with a filter and an environment variable; its output and exit code.
-std::pair<std::string, DWORD> correr_esta_prueba(const std::wstring& filtro, const std::wstring& variable) {
-    wchar_t programa[MAX_PATH];
-    GetModuleFileNameW(nullptr, programa, MAX_PATH);
-    const std::string salida = nombre_temporal("hija.txt");
-    const std::wstring ruta = ruta_z(salida);
-    SECURITY_ATTRIBUTES heredable{sizeof heredable, nullptr, TRUE};
-    HANDLE archivo = CreateFileW(ruta.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &heredable, CREATE_ALWAYS, 0, nullptr);
-    STARTUPINFOW inicio{};
-    inicio.cb = sizeof inicio;
-    inicio.dwFlags = STARTF_USESTDHANDLES;
-    inicio.hStdOutput = inicio.hStdError = archivo;
-    std::wstring linea = L"\"" + std::wstring(programa) + L"\" --gtest_filter=" + filtro;
-    _wputenv(variable.c_str());
-    PROCESS_INFORMATION p{};
-    const BOOL empezado =
-        CreateProcessW(programa, linea.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio, &p);
-    _wputenv((variable.substr(0, variable.find(L'=') + 1)).c_str());
-    CloseHandle(archivo);
-    DWORD codigo = 999;
-    if (empezado) {
-        if (WaitForSingleObject(p.hProcess, 60000) != WAIT_OBJECT_0) TerminateProcess(p.hProcess, 998);
-        GetExitCodeProcess(p.hProcess, &codigo);
-        CloseHandle(p.hProcess);
-        CloseHandle(p.hThread);
-    }
-    std::string texto = leer_archivo(ruta);
-    DeleteFileW(ruta.c_str());
-    return {texto, codigo};
-}
-
 // A receiver that counts close requests and loads.
 struct Receptor final : ReceptorVentana {
     void al_mensaje(const std::string&, const std::string&, std::unique_ptr<RespuestaPagina>) override {}
@@ -399,6 +339,12 @@ TEST_F(VentanasWin32, LasEmergentesSeColocanPorLaFormulaEnElMonitor) {
         EXPECT_EQ(g->y, p.y) << e->etiqueta();
         EXPECT_EQ(g->ancho, std::lround(definicion_emergente(cual).ancho * m->escala)) << e->etiqueta();
         EXPECT_EQ(g->alto, std::lround(definicion_emergente(cual).alto * m->escala)) << e->etiqueta();
+        // Its view fills it, at the monitor's scale.
+        auto vista = a_.registro->vista(e->etiqueta());
+        ASSERT_TRUE(vista && !vista->areas.empty()) << e->etiqueta();
+        EXPECT_EQ(vista->areas.back().right - vista->areas.back().left, g->ancho) << e->etiqueta();
+        EXPECT_EQ(vista->areas.back().bottom - vista->areas.back().top, g->alto) << e->etiqueta();
+        EXPECT_EQ(vista->escalas.back(), m->escala) << e->etiqueta();
     }
 }
 
@@ -416,21 +362,27 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_TRUE(isla.ok() && rescate.ok());
     HWND v = reinterpret_cast<HWND>(inspeccionar(isla.valor()->nativa())->identificador());
     const LONG_PTR extendido = GetWindowLongPtrW(v, GWL_EXSTYLE);
-    for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TOPMOST}, LONG_PTR{WS_EX_TOOLWINDOW}, LONG_PTR{WS_EX_LAYERED}})
+    // Transparent by composition, not by layering, which would hide a web view.
+    for (LONG_PTR bit : {LONG_PTR{WS_EX_NOACTIVATE}, LONG_PTR{WS_EX_TOPMOST}, LONG_PTR{WS_EX_TOOLWINDOW},
+                         LONG_PTR{WS_EX_NOREDIRECTIONBITMAP}})
         EXPECT_EQ(extendido & bit, bit) << std::hex << extendido;
-    EXPECT_EQ(extendido & WS_EX_APPWINDOW, 0);
+    EXPECT_EQ(extendido & (WS_EX_APPWINDOW | WS_EX_LAYERED), 0) << std::hex << extendido;
     EXPECT_EQ(GetWindowLongPtrW(v, GWL_STYLE) & (WS_CAPTION | WS_THICKFRAME), 0);
-    COLORREF clave = 0;
-    BYTE alfa = 0;
-    DWORD banderas = 0;
-    ASSERT_TRUE(GetLayeredWindowAttributes(v, &clave, &alfa, &banderas));
-    EXPECT_EQ(banderas & LWA_COLORKEY, static_cast<DWORD>(LWA_COLORKEY));
+    // No child window that a click could focus: the view gets the mouse through the pop-up itself.
+    EXPECT_EQ(GetWindow(v, GW_CHILD), nullptr);
 
     mostrar_como_el_motor(*app_, *isla.valor(), *rescate.valor());
     ASSERT_TRUE(esperar([&] { return isla.valor()->visible() && rescate.valor()->visible(); }));
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
 
-    // A click on it does not take the focus either.
+    // A click on it does not take the focus either: not the window's, nor the field's in it.
+    auto foco_del_destino = [&] {
+        GUITHREADINFO hilo{};
+        hilo.cbSize = sizeof hilo;
+        return GetGUIThreadInfo(GetWindowThreadProcessId(destino.ventana(), nullptr), &hilo) ? hilo.hwndFocus : nullptr;
+    };
+    destino.enfocar(Destino::Edicion);
+    ASSERT_TRUE(esperar([&] { return foco_del_destino() == destino.control(Destino::Edicion); }));
     auto g = isla.valor()->nativa().geometria();
     SetCursorPos(g->x + g->ancho / 2, g->y + g->alto / 2);
     INPUT clic[2] = {};
@@ -438,8 +390,19 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     clic[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     clic[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
     SendInput(2, clic, sizeof(INPUT));
-    pruebas::iterar_hasta(anfitrion(), [] { return false; }, 200);
+    // The press and the release reached the pop-up, which handed them to its view.
+    auto raton_de_la_isla = [&] {
+        auto vista = a_.registro->vista("isla");
+        return vista ? vista->raton : std::vector<UINT>{};
+    };
+    ASSERT_TRUE(esperar([&] {
+        const auto r = raton_de_la_isla();
+        return std::find(r.begin(), r.end(), static_cast<UINT>(WM_LBUTTONUP)) != r.end();
+    })) << raton_de_la_isla().size();
+    const auto raton = raton_de_la_isla();
+    EXPECT_NE(std::find(raton.begin(), raton.end(), static_cast<UINT>(WM_LBUTTONDOWN)), raton.end());
     EXPECT_EQ(GetForegroundWindow(), destino.ventana());
+    EXPECT_EQ(foco_del_destino(), destino.control(Destino::Edicion));
     EXPECT_NE(en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)), std::string::npos);
 
     auto delante = [](HWND arriba, HWND abajo) {
