@@ -58,16 +58,19 @@ void pegar_en(Destino& ventana) {
         auto anterior = (*portapapeles)->leer();
         ASSERT_TRUE(anterior);
         ASSERT_TRUE((*portapapeles)->escribir(dictado));
+        const std::uint64_t antes = (*portapapeles)->entregas();
         ASSERT_EQ((*entrada)->enviar(PEGAR), 4);
         const std::wstring esperado = caso.entra ? detalle::a_ancho(dictado) : L"";
         if (caso.entra) {
             EXPECT_TRUE(esperar_hasta([&] { return ventana.texto(caso.control) == esperado; }));
         }
-        (*portapapeles)->restaurar_tras_pegado((*portapapeles)->entregas(), *anterior, 140);
+        (*portapapeles)->restaurar_tras_pegado(antes, *anterior, 140);
         EXPECT_EQ(ventana.texto(caso.control), esperado);
-        auto despues = (*portapapeles)->leer();
-        ASSERT_TRUE(despues);
-        EXPECT_EQ(*despues, "lo que el usuario tenía");
+        // The restore happens on the clipboard's thread once the target is done.
+        EXPECT_TRUE(esperar_hasta([&] {
+            auto despues = (*portapapeles)->leer();
+            return despues && *despues == "lo que el usuario tenía";
+        }));
     }
 }
 

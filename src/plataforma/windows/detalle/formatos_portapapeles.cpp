@@ -1,0 +1,173 @@
+#include "plataforma/windows/detalle/formatos_portapapeles.hpp"
+
+#include "plataforma/windows/detalle/texto_ancho.hpp"
+
+#include <windows.h>
+
+#include <array>
+#include <cstring>
+
+namespace detalle {
+namespace {
+
+struct Estandar {
+    unsigned formato;
+    const char* nombre;
+};
+
+constexpr std::array<Estandar, 22> ESTANDAR = {{{CF_TEXT, "CF_TEXT"},
+                                                {CF_BITMAP, "CF_BITMAP"},
+                                                {CF_METAFILEPICT, "CF_METAFILEPICT"},
+                                                {CF_SYLK, "CF_SYLK"},
+                                                {CF_DIF, "CF_DIF"},
+                                                {CF_TIFF, "CF_TIFF"},
+                                                {CF_OEMTEXT, "CF_OEMTEXT"},
+                                                {CF_DIB, "CF_DIB"},
+                                                {CF_PALETTE, "CF_PALETTE"},
+                                                {CF_PENDATA, "CF_PENDATA"},
+                                                {CF_RIFF, "CF_RIFF"},
+                                                {CF_WAVE, "CF_WAVE"},
+                                                {CF_UNICODETEXT, "CF_UNICODETEXT"},
+                                                {CF_ENHMETAFILE, "CF_ENHMETAFILE"},
+                                                {CF_HDROP, "CF_HDROP"},
+                                                {CF_LOCALE, "CF_LOCALE"},
+                                                {CF_DIBV5, "CF_DIBV5"},
+                                                {CF_OWNERDISPLAY, "CF_OWNERDISPLAY"},
+                                                {CF_DSPTEXT, "CF_DSPTEXT"},
+                                                {CF_DSPBITMAP, "CF_DSPBITMAP"},
+                                                {CF_DSPMETAFILEPICT, "CF_DSPMETAFILEPICT"},
+                                                {CF_DSPENHMETAFILE, "CF_DSPENHMETAFILE"}}};
+
+// Handles that are GDI objects, or whatever the owner chose (the private range, which the system
+// never frees), not memory.
+bool es_memoria(unsigned f) {
+    switch (f) {
+    case CF_BITMAP:
+    case CF_METAFILEPICT:
+    case CF_PALETTE:
+    case CF_ENHMETAFILE:
+    case CF_OWNERDISPLAY:
+    case CF_DSPBITMAP:
+    case CF_DSPMETAFILEPICT:
+    case CF_DSPENHMETAFILE:
+        return false;
+    default:
+        return f < CF_PRIVATEFIRST || f > CF_PRIVATELAST;
+    }
+}
+
+// Formats the system makes from one another: the first of a family on the clipboard is the one placed
+// there (the synthesized ones are listed after it), and the others come back from it.
+int familia(unsigned f) {
+    switch (f) {
+    case CF_UNICODETEXT:
+    case CF_TEXT:
+    case CF_OEMTEXT:
+        return 1;
+    case CF_DIB:
+    case CF_DIBV5:
+        return 2;
+    default:
+        return 0;
+    }
+}
+
+HGLOBAL bloque_con(const void* datos, std::size_t n) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, n == 0 ? 1 : n);
+    if (!h) return nullptr;
+    void* p = GlobalLock(h);
+    if (!p) {
+        GlobalFree(h);
+        return nullptr;
+    }
+    if (n > 0) std::memcpy(p, datos, n);
+    GlobalUnlock(h);
+    return h;
+}
+
+// Hands the bytes to the clipboard; the system owns the block once it is accepted.
+bool poner(unsigned formato, const void* datos, std::size_t n) {
+    HGLOBAL h = bloque_con(datos, n);
+    if (!h) return false;
+    if (SetClipboardData(formato, h)) return true;
+    GlobalFree(h);
+    return false;
+}
+
+}  // namespace
+
+std::string nombre_formato(unsigned f) {
+    for (const Estandar& e : ESTANDAR)
+        if (e.formato == f) return e.nombre;
+    wchar_t nombre[256];
+    const int n = GetClipboardFormatNameW(f, nombre, 256);
+    if (n > 0) return "\"" + de_ancho(std::wstring_view(nombre, static_cast<std::size_t>(n))) + "\"";
+    return "formato " + std::to_string(f);
+}
+
+FormatosCopiados copiar_formatos(std::size_t tope) {
+    FormatosCopiados r;
+    std::size_t total = 0;
+    bool familias[3] = {false, false, false};
+    for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) {
+        if (const int fam = familia(f)) {
+            if (familias[fam]) continue;
+            familias[fam] = true;
+        }
+        if (!es_memoria(f)) {
+            r.omitidos.push_back(nombre_formato(f) + " (no es memoria)");
+            continue;
+        }
+        HANDLE h = GetClipboardData(f);
+        if (!h) {
+            r.omitidos.push_back(nombre_formato(f) + " (sin datos)");
+            continue;
+        }
+        const SIZE_T n = GlobalSize(h);
+        const void* p = n > 0 ? GlobalLock(h) : nullptr;
+        if (!p) {
+            r.omitidos.push_back(nombre_formato(f) + " (no es memoria)");
+            continue;
+        }
+        if (n > tope - total) {
+            GlobalUnlock(h);
+            r.omitidos.push_back(nombre_formato(f) + " (" + std::to_string(n) + " bytes, sobre el tope)");
+            continue;
+        }
+        FormatoCopiado c;
+        c.formato = f;
+        if (f >= 0xC000) {
+            wchar_t nombre[256];
+            const int largo = GetClipboardFormatNameW(f, nombre, 256);
+            if (largo > 0) c.nombre.assign(nombre, static_cast<std::size_t>(largo));
+        }
+        c.datos.assign(static_cast<const char*>(p), n);
+        GlobalUnlock(h);
+        total += n;
+        r.formatos.push_back(std::move(c));
+    }
+    return r;
+}
+
+bool poner_formatos(const std::vector<FormatoCopiado>& formatos) {
+    bool todo = true;
+    for (const FormatoCopiado& c : formatos) {
+        // A registered format's number is the session's own: the name finds it again.
+        const UINT f = c.nombre.empty() ? c.formato : RegisterClipboardFormatW(c.nombre.c_str());
+        if (f == 0 || !poner(f, c.datos.data(), c.datos.size())) todo = false;
+    }
+    return todo;
+}
+
+bool poner_marcas() {
+    static const UINT excluir = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing");
+    static const UINT historial = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory");
+    static const UINT nube = RegisterClipboardFormatW(L"CanUploadToCloudClipboard");
+    const DWORD no = 0;
+    bool todo = true;
+    for (UINT f : {excluir, historial, nube})
+        if (f == 0 || !poner(f, &no, sizeof no)) todo = false;
+    return todo;
+}
+
+}  // namespace detalle
