@@ -1,5 +1,6 @@
 #include "plataforma/windows/portapapeles_win32.hpp"
 
+#include "comun/informe.hpp"
 #include "plataforma/windows/detalle/formatos_portapapeles.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
@@ -68,12 +69,18 @@ public:
                     bucle(listo);
                 } catch (...) {
                     // The thread ends; callers find no window to post to and fail.
+                    informar_excepcion("[portapapeles] el hilo del portapapeles");
                 }
             });
         } catch (...) {
             return fallo("no se pudo crear el hilo del portapapeles");
         }
-        Hecho h = futuro.get();
+        Hecho h = fallo("el hilo del portapapeles no arrancó");
+        try {
+            h = futuro.get();
+        } catch (...) {
+            // The thread ended before it said anything.
+        }
         if (!h && hilo_.joinable()) hilo_.join();
         return h;
     }
@@ -274,6 +281,34 @@ private:
         }
         propio_ = true;
         secuencia_ = GetClipboardSequenceNumber();
+        return {};
+    }
+
+    // The whole clipboard, copied out as memory, up to the cap.
+    Resultado<detalle::FormatosCopiados> guardar_aqui() {
+        DWORD error = 0;
+        if (!abrir(error)) return fallo(error_abrir(error));
+        detalle::FormatosCopiados copia = detalle::copiar_formatos(TOPE_CONTENIDO);
+        CloseClipboard();
+        return copia;
+    }
+
+    // A saved content back on the clipboard as it was, marked. The data is handed over at once: it
+    // must outlive us.
+    Hecho poner_aqui(const std::vector<detalle::FormatoCopiado>& formatos) {
+        DWORD error = 0;
+        if (!abrir(error)) return fallo(error_abrir(error));
+        if (!EmptyClipboard()) {
+            error = GetLastError();
+            CloseClipboard();
+            return fallo("el portapapeles no aceptó el contenido: " + detalle::texto_error_windows(error));
+        }
+        const bool puesto = detalle::poner_formatos(formatos) && detalle::poner_marcas();
+        error = GetLastError();
+        CloseClipboard();
+        propio_ = true;
+        secuencia_ = GetClipboardSequenceNumber();
+        if (!puesto) return fallo("el portapapeles no aceptó el contenido: " + detalle::texto_error_windows(error));
         return {};
     }
 

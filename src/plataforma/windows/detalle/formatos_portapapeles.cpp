@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace detalle {
 namespace {
@@ -57,7 +58,7 @@ bool es_memoria(unsigned f) {
 }
 
 // Formats the system makes from one another: the first of a family on the clipboard is the one placed
-// there (the synthesized ones are listed after it), and the others come back from it.
+// there (the synthesized ones are listed after it), so one copy as memory brings the others back.
 int familia(unsigned f) {
     switch (f) {
     case CF_UNICODETEXT:
@@ -66,6 +67,7 @@ int familia(unsigned f) {
         return 1;
     case CF_DIB:
     case CF_DIBV5:
+    case CF_BITMAP:
         return 2;
     default:
         return 0;
@@ -108,14 +110,15 @@ std::string nombre_formato(unsigned f) {
 FormatosCopiados copiar_formatos(std::size_t tope) {
     FormatosCopiados r;
     std::size_t total = 0;
-    bool familias[3] = {false, false, false};
+    bool guardada[3] = {false, false, false};
+    // A bitmap placed as a GDI object comes back from the device-independent copy the system makes.
+    std::optional<unsigned> sin_memoria[3];
     for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) {
-        if (const int fam = familia(f)) {
-            if (familias[fam]) continue;
-            familias[fam] = true;
-        }
+        const int fam = familia(f);
+        if (guardada[fam] && fam != 0) continue;
         if (!es_memoria(f)) {
-            r.omitidos.push_back(nombre_formato(f) + " (no es memoria)");
+            if (fam != 0) sin_memoria[fam] = f;
+            else r.omitidos.push_back(nombre_formato(f) + " (no es memoria)");
             continue;
         }
         HANDLE h = GetClipboardData(f);
@@ -145,7 +148,10 @@ FormatosCopiados copiar_formatos(std::size_t tope) {
         GlobalUnlock(h);
         total += n;
         r.formatos.push_back(std::move(c));
+        guardada[fam] = true;
     }
+    for (int fam = 1; fam < 3; ++fam)
+        if (sin_memoria[fam] && !guardada[fam]) r.omitidos.push_back(nombre_formato(*sin_memoria[fam]) + " (no es memoria)");
     return r;
 }
 
