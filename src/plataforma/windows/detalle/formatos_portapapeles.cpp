@@ -103,7 +103,12 @@ std::string nombre_formato(unsigned f) {
         if (e.formato == f) return e.nombre;
     wchar_t nombre[256];
     const int n = GetClipboardFormatNameW(f, nombre, 256);
-    if (n > 0) return "\"" + de_ancho(std::wstring_view(nombre, static_cast<std::size_t>(n))) + "\"";
+    if (n > 0) {
+        std::string r(1, '"');
+        r += de_ancho(std::wstring_view(nombre, static_cast<std::size_t>(n)));
+        r += '"';
+        return r;
+    }
     return "formato " + std::to_string(f);
 }
 
