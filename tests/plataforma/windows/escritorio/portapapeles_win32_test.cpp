@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -32,6 +35,58 @@ bool marcado() {
     }
     CloseClipboard();
     return todo;
+}
+
+// A 2×2 32-bit device-independent bitmap, header and pixels.
+std::string imagen_dib() {
+    BITMAPINFOHEADER h{};
+    h.biSize = sizeof h;
+    h.biWidth = 2;
+    h.biHeight = 2;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = 16;
+    std::string s(reinterpret_cast<const char*>(&h), sizeof h);
+    for (unsigned char b : {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF, 0x70, 0x80, 0x90, 0xFF, 0xA0, 0xB0, 0xC0, 0xFF})
+        s += static_cast<char>(b);
+    return s;
+}
+
+const std::string HTML = "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000199\r\nStartFragment:0000000141\r\n"
+                         "EndFragment:0000000163\r\n<html><body>\r\n<!--StartFragment--><b>negrita \xC3\xB1</b>"
+                         "<!--EndFragment-->\r\n</body></html>";
+
+UINT formato_html() { return RegisterClipboardFormatW(L"HTML Format"); }
+
+// What another program puts on the clipboard: a bitmap, HTML and a metafile, which is no memory.
+void poner_como_otro_programa(HWND dueno) {
+    ASSERT_TRUE(OpenClipboard(dueno));
+    EmptyClipboard();
+    for (const auto& [formato, datos] : {std::pair{static_cast<UINT>(CF_DIB), imagen_dib()}, std::pair{formato_html(), HTML}}) {
+        HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, datos.size());
+        std::memcpy(GlobalLock(h), datos.data(), datos.size());
+        GlobalUnlock(h);
+        EXPECT_TRUE(SetClipboardData(formato, h));
+    }
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(dc, 0, 0, 10, 10);
+    EXPECT_TRUE(SetClipboardData(CF_ENHMETAFILE, CloseEnhMetaFile(dc)));
+    CloseClipboard();
+}
+
+// A format's bytes as the clipboard holds them now; nothing when it has none.
+std::optional<std::string> bytes_de(UINT formato) {
+    if (!OpenClipboard(nullptr)) return std::nullopt;
+    std::optional<std::string> r;
+    if (HANDLE h = GetClipboardData(formato)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+            r = std::string(p, GlobalSize(h));
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return r;
 }
 
 bool tiene(Portapapeles& p, const std::string& texto) {
