@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -41,6 +42,8 @@ private:
 
 class PortapapelesWin32 final : public Portapapeles {
 public:
+    using Portapapeles::escribir;
+
     Resultado<std::string> leer() override {
         std::lock_guard l(m_);
         Abierto abierto;
@@ -58,7 +61,23 @@ public:
         return utf8;
     }
 
-    Hecho escribir(const std::string& texto) override {
+    // Only the Unicode text is kept, under its standard format's number.
+    Resultado<ContenidoPortapapeles> guardar() override {
+        ContenidoPortapapeles c;
+        auto texto = leer();
+        if (texto) c.formatos.push_back({std::to_string(CF_UNICODETEXT), std::move(texto.valor())});
+        return c;
+    }
+
+    std::uint64_t cambios() override { return GetClipboardSequenceNumber(); }
+
+    Hecho reponer(const ContenidoPortapapeles& contenido) override {
+        for (const auto& f : contenido.formatos)
+            if (f.nombre == std::to_string(CF_UNICODETEXT)) return escribir(f.datos, ClaseTexto::Corriente);
+        return {};
+    }
+
+    Hecho escribir(const std::string& texto, ClaseTexto) override {
         const std::wstring ancho = detalle::a_ancho(texto);
         const std::size_t bytes = (ancho.size() + 1) * sizeof(wchar_t);
         HGLOBAL bloque = GlobalAlloc(GMEM_MOVEABLE, bytes);
@@ -83,12 +102,12 @@ public:
     std::uint64_t entregas() override { return 0; }
 
     // Windows hands the text over whole and does not show when, so the restore follows a fixed wait.
-    void restaurar_tras_pegado(std::uint64_t, std::optional<std::string> guardado, int espera_ms) override {
+    void restaurar_tras_pegado(std::uint64_t, ContenidoPortapapeles guardado, int espera_ms) override {
         std::this_thread::sleep_for(std::chrono::milliseconds(espera_ms));
-        if (guardado) (void)escribir(*guardado);
+        if (!guardado.vacio()) (void)reponer(guardado);
     }
 
-    std::optional<std::optional<std::string>> retomar_restauracion() override { return std::nullopt; }
+    std::optional<ContenidoPortapapeles> retomar_restauracion() override { return std::nullopt; }
 
     Resultado<std::string> leer_seleccion_primaria() override { return fallo("Windows no tiene una selección aparte"); }
     Hecho escribir_seleccion(const std::string&) override { return fallo("Windows no tiene una selección aparte"); }

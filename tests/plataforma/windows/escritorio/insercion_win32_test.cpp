@@ -55,7 +55,7 @@ void pegar_en(Destino& ventana) {
         SCOPED_TRACE(caso.control);
         ASSERT_TRUE((*portapapeles)->escribir("lo que el usuario tenía"));
         ASSERT_TRUE(ventana.traer_al_frente(caso.control));
-        auto anterior = (*portapapeles)->leer();
+        auto anterior = (*portapapeles)->guardar();
         ASSERT_TRUE(anterior);
         ASSERT_TRUE((*portapapeles)->escribir(dictado));
         ASSERT_EQ((*entrada)->enviar(PEGAR), 4);
