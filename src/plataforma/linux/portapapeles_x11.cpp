@@ -4,6 +4,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 #include <poll.h>
 #include <unistd.h>
 #include <fcntl.h>
@@ -53,10 +54,20 @@ struct Lectura {
 
 class PortapapelesX11 final : public Portapapeles {
 public:
+    using Portapapeles::escribir;
+
     PortapapelesX11(Display* d, int despertar_leer, int despertar_escribir)
         : d_(d), despertar_leer_(despertar_leer), despertar_escribir_(despertar_escribir) {
         w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);  // never mapped
         XSelectInput(d_, w_, PropertyChangeMask);
+        int error_base = 0;
+        int mayor = 5, menor = 0;
+        if (XFixesQueryExtension(d_, &evento_xfixes_, &error_base) && XFixesQueryVersion(d_, &mayor, &menor))
+            XFixesSelectSelectionInput(d_, w_, XInternAtom(d_, "CLIPBOARD", False),
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        else
+            evento_xfixes_ = -1;
         CLIPBOARD_ = XInternAtom(d_, "CLIPBOARD", False);
         UTF8_ = XInternAtom(d_, "UTF8_STRING", False);
         MIME_UTF8_ = XInternAtom(d_, "text/plain;charset=utf-8", False);
@@ -96,7 +107,29 @@ public:
     Resultado<std::string> leer() override { return leer_de(CLIPBOARD_); }
     Resultado<std::string> leer_seleccion_primaria() override { return leer_de(XA_PRIMARY); }
 
-    Hecho escribir(const std::string& texto) override { return escribir_en(Peticion::Tipo::Escribir, texto); }
+    Resultado<ContenidoPortapapeles> guardar() override {
+        ContenidoPortapapeles c;
+        auto texto = leer();
+        if (texto) c.formatos.push_back({"UTF8_STRING", std::move(texto.valor())});
+        return c;
+    }
+
+    std::uint64_t cambios() override {
+        std::lock_guard<std::mutex> g(m_);
+        return cambios_;
+    }
+
+    Hecho escribir(const std::string& texto, ClaseTexto) override {
+        return escribir_en(Peticion::Tipo::Escribir, texto);
+    }
+
+    Hecho reponer(const ContenidoPortapapeles& contenido) override {
+        for (const auto& f : contenido.formatos)
+            if (f.nombre == "UTF8_STRING") return escribir_en(Peticion::Tipo::Escribir, f.datos);
+        return {};
+    }
+    bool hay_seleccion_aparte() const override { return true; }
+
     Hecho escribir_seleccion(const std::string& texto) override {
         return escribir_en(Peticion::Tipo::EscribirSeleccion, texto);
     }
@@ -106,7 +139,10 @@ public:
         return entregas_;
     }
 
-    void restaurar_tras_pegado(std::uint64_t desde, std::optional<std::string> guardado, int) override {
+    void restaurar_tras_pegado(std::uint64_t desde, ContenidoPortapapeles contenido, int) override {
+        std::optional<std::string> guardado;
+        for (auto& f : contenido.formatos)
+            if (f.nombre == "UTF8_STRING") guardado = std::move(f.datos);
         {
             std::lock_guard<std::mutex> g(m_);
             if (!guardado && !seleccion_propia_) return;
@@ -115,12 +151,15 @@ public:
         despertar();
     }
 
-    std::optional<std::optional<std::string>> retomar_restauracion() override {
+    std::optional<ContenidoPortapapeles> retomar_restauracion() override {
         std::lock_guard<std::mutex> g(m_);
         if (!restauracion_) return std::nullopt;
         auto texto = std::move(restauracion_->guardado);
         restauracion_.reset();
-        return texto;
+        if (!propio_) return std::nullopt;
+        ContenidoPortapapeles c;
+        if (texto) c.formatos.push_back({"UTF8_STRING", std::move(*texto)});
+        return c;
     }
 
 private:
@@ -308,6 +347,11 @@ private:
     }
 
     void atender(XEvent& e) {
+        if (evento_xfixes_ >= 0 && e.type == evento_xfixes_ + XFixesSelectionNotify) {
+            std::lock_guard<std::mutex> g(m_);
+            ++cambios_;
+            return;
+        }
         switch (e.type) {
         case SelectionRequest:
             servir(e.xselectionrequest);
@@ -425,6 +469,7 @@ private:
     int despertar_leer_, despertar_escribir_;
     Atom CLIPBOARD_, UTF8_, MIME_UTF8_, TARGETS_, TEXT_, INCR_, PROP_;
     std::size_t limite_bytes_ = 0;
+    int evento_xfixes_ = -1;
     std::thread hilo_;
 
     // A paste's displaced text, waiting to go back.
@@ -440,6 +485,7 @@ private:
     bool propio_ = false;
     bool seleccion_propia_ = false;
     std::uint64_t entregas_ = 0;
+    std::uint64_t cambios_ = 0;
     Reloj::time_point ultima_entrega_{}, ultima_peticion_{};
     std::optional<Restauracion> restauracion_;
 

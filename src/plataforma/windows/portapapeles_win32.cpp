@@ -23,13 +23,11 @@ using namespace std::chrono_literals;
 
 // Another program may hold the clipboard open for a moment (a clipboard manager reading our text).
 constexpr auto PLAZO_ABRIR = 400ms;
-// What the whole copy of the clipboard may hold.
-constexpr std::size_t TOPE_CONTENIDO = 16u << 20;
 // When the displaced content goes back after a paste. Our text is rendered only when a program asks
 // for it, so the target's fetch shows: the content goes back TRAS_ENTREGA after it (a program may open
-// the clipboard again while it pastes), never before MINIMO after the keys, and at SIN_ENTREGA when the
-// target's fetch was not seen (nobody asked, or a monitor took the text first and the system now holds it).
-constexpr auto MINIMO = 140ms;
+// the clipboard again while it pastes), never before the caller's least wait, and at SIN_ENTREGA when
+// the target's fetch was not seen (nobody asked, or a monitor took the text first and the system now
+// holds it).
 constexpr auto TRAS_ENTREGA = 500ms;
 constexpr auto SIN_ENTREGA = 3000ms;
 
@@ -45,8 +43,9 @@ struct Entrega {
 
 struct Restauracion {
     std::uint64_t desde = 0;
-    std::optional<std::string> guardado;
+    ContenidoPortapapeles guardado;
     Reloj::time_point inicio;
+    std::chrono::milliseconds minimo{0};
 };
 
 class PortapapelesWin32 final : public Portapapeles {
@@ -89,25 +88,43 @@ public:
         return en_hilo<Resultado<std::string>>([this] { return leer_aqui(); });
     }
 
-    Hecho escribir(const std::string& texto) override {
-        return en_hilo<Hecho>([this, ancho = detalle::a_ancho(texto)]() mutable { return escribir_aqui(std::move(ancho)); });
+    using Portapapeles::escribir;
+    Hecho escribir(const std::string& texto, ClaseTexto clase) override {
+        return en_hilo<Hecho>([this, ancho = detalle::a_ancho(texto), clase]() mutable {
+            restauracion_.reset();
+            return escribir_aqui(std::move(ancho), clase);
+        });
+    }
+
+    Resultado<ContenidoPortapapeles> guardar() override {
+        return en_hilo<Resultado<ContenidoPortapapeles>>([this] { return guardar_aqui(); });
+    }
+
+    std::uint64_t cambios() override { return GetClipboardSequenceNumber(); }
+
+    Hecho reponer(const ContenidoPortapapeles& contenido) override {
+        return en_hilo<Hecho>([this, &contenido] {
+            restauracion_.reset();
+            return poner_aqui(contenido);
+        });
     }
 
     std::uint64_t entregas() override { return entregas_.load(); }
 
-    void restaurar_tras_pegado(std::uint64_t desde, std::optional<std::string> guardado, int) override {
-        if (!guardado) return;
-        (void)en_hilo<Hecho>([this, desde, guardado = std::move(guardado)]() mutable -> Hecho {
-            restauracion_ = Restauracion{desde, std::move(guardado), Reloj::now()};
+    void restaurar_tras_pegado(std::uint64_t desde, ContenidoPortapapeles guardado, int espera_ms) override {
+        if (guardado.vacio()) return;
+        const auto inicio = Reloj::now();
+        (void)en_hilo<Hecho>([this, desde, inicio, espera_ms, guardado = std::move(guardado)]() mutable -> Hecho {
+            restauracion_ = Restauracion{desde, std::move(guardado), inicio, std::chrono::milliseconds(espera_ms)};
             programar();
             return {};
         });
     }
 
-    std::optional<std::optional<std::string>> retomar_restauracion() override {
-        auto r = en_hilo<Resultado<std::optional<std::optional<std::string>>>>(
-            [this]() -> Resultado<std::optional<std::optional<std::string>>> {
-                std::optional<std::optional<std::string>> tomado;
+    std::optional<ContenidoPortapapeles> retomar_restauracion() override {
+        auto r = en_hilo<Resultado<std::optional<ContenidoPortapapeles>>>(
+            [this]() -> Resultado<std::optional<ContenidoPortapapeles>> {
+                std::optional<ContenidoPortapapeles> tomado;
                 if (restauracion_ && sigue_siendo_nuestro()) tomado = std::move(restauracion_->guardado);
                 restauracion_.reset();
                 return tomado;
@@ -116,6 +133,7 @@ public:
         return std::move(r.valor());
     }
 
+    bool hay_seleccion_aparte() const override { return false; }
     Resultado<std::string> leer_seleccion_primaria() override { return fallo("Windows no tiene una selección aparte"); }
     Hecho escribir_seleccion(const std::string&) override { return fallo("Windows no tiene una selección aparte"); }
 
@@ -258,9 +276,11 @@ private:
         return r;
     }
 
-    // Our text is offered, not handed over: the system asks this window for it when a program wants it.
-    Hecho escribir_aqui(std::wstring texto) {
-        restauracion_.reset();
+    // A dictation is offered, not handed over: the system asks this window for it when a program wants
+    // it, which shows when the target took it; marked, it stays out of the clipboard history, the cloud
+    // clipboard and monitoring programs. A copy the user asked for is handed over whole and unmarked:
+    // it is their own, and it outlives us (the program leaves without destroying this window).
+    Hecho escribir_aqui(std::wstring texto, ClaseTexto clase) {
         DWORD error = 0;
         if (!abrir(error)) return fallo(error_abrir(error));
         if (!EmptyClipboard()) {
@@ -269,13 +289,20 @@ private:
             return fallo("el portapapeles no aceptó el texto: " + detalle::texto_error_windows(error));
         }
         // EmptyClipboard has told us (WM_DESTROYCLIPBOARD) that what we held before is gone.
-        texto_ = std::move(texto);
-        SetClipboardData(CF_UNICODETEXT, nullptr);
-        const bool ofrecido = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
-        const bool marcado = detalle::poner_marcas();
+        bool puesto = false;
+        if (clase == ClaseTexto::Copia) {
+            ContenidoPortapapeles c;
+            const char* bytes = reinterpret_cast<const char*>(texto.c_str());
+            c.formatos.push_back({std::to_string(CF_UNICODETEXT), std::string(bytes, (texto.size() + 1) * sizeof(wchar_t))});
+            puesto = detalle::poner_formatos(c);
+        } else {
+            texto_ = std::move(texto);
+            SetClipboardData(CF_UNICODETEXT, nullptr);
+            puesto = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0 && detalle::poner_marcas();
+        }
         error = GetLastError();
         CloseClipboard();
-        if (!ofrecido || !marcado) {
+        if (!puesto) {
             texto_.reset();
             return fallo("el portapapeles no aceptó el texto: " + detalle::texto_error_windows(error));
         }
@@ -285,17 +312,18 @@ private:
     }
 
     // The whole clipboard, copied out as memory, up to the cap.
-    Resultado<detalle::FormatosCopiados> guardar_aqui() {
+    Resultado<ContenidoPortapapeles> guardar_aqui() {
         DWORD error = 0;
         if (!abrir(error)) return fallo(error_abrir(error));
-        detalle::FormatosCopiados copia = detalle::copiar_formatos(TOPE_CONTENIDO);
+        ContenidoPortapapeles copia = detalle::copiar_formatos(TOPE_CONTENIDO_PORTAPAPELES);
         CloseClipboard();
         return copia;
     }
 
-    // A saved content back on the clipboard as it was, marked. The data is handed over at once: it
-    // must outlive us.
-    Hecho poner_aqui(const std::vector<detalle::FormatoCopiado>& formatos) {
+    // A saved content back on the clipboard as it was, marked, so that the user's history does not take
+    // their own copy a second time. The data is handed over at once: it must outlive us. An empty
+    // content leaves the clipboard empty.
+    Hecho poner_aqui(const ContenidoPortapapeles& contenido) {
         DWORD error = 0;
         if (!abrir(error)) return fallo(error_abrir(error));
         if (!EmptyClipboard()) {
@@ -303,7 +331,7 @@ private:
             CloseClipboard();
             return fallo("el portapapeles no aceptó el contenido: " + detalle::texto_error_windows(error));
         }
-        const bool puesto = detalle::poner_formatos(formatos) && detalle::poner_marcas();
+        const bool puesto = contenido.vacio() || (detalle::poner_formatos(contenido) && detalle::poner_marcas());
         error = GetLastError();
         CloseClipboard();
         propio_ = true;
@@ -365,7 +393,7 @@ private:
         const Restauracion& r = *restauracion_;
         for (auto i = vistas_.rbegin(); i != vistas_.rend(); ++i) {
             if (i->numero <= r.desde) break;
-            if (i->objetivo) return std::max(r.inicio + MINIMO, i->cuando + TRAS_ENTREGA);
+            if (i->objetivo) return std::max(r.inicio + r.minimo, i->cuando + TRAS_ENTREGA);
         }
         return r.inicio + SIN_ENTREGA;
     }
@@ -388,10 +416,10 @@ private:
         }
         KillTimer(ventana_, TEMPORIZADOR);
         if (!restauracion_) return;
-        std::optional<std::string> guardado = std::move(restauracion_->guardado);
+        ContenidoPortapapeles guardado = std::move(restauracion_->guardado);
         restauracion_.reset();
         // Another program's copy since the paste stays where it is.
-        if (guardado && sigue_siendo_nuestro()) (void)escribir_aqui(detalle::a_ancho(*guardado));
+        if (sigue_siendo_nuestro()) (void)poner_aqui(guardado);
     }
 
     std::thread hilo_;

@@ -10,6 +10,12 @@
 
 namespace {
 
+ContenidoPortapapeles de_texto(const std::string& texto) {
+    ContenidoPortapapeles c;
+    c.formatos.push_back({"UTF8_STRING", texto});
+    return c;
+}
+
 std::unique_ptr<Portapapeles> nuevo() {
     auto p = crear_portapapeles_x11();
     EXPECT_TRUE(p.ok()) << (p.ok() ? "" : p.error());
@@ -78,15 +84,15 @@ TEST(PortapapelesX11, LaRestauracionEsperaAlDestinoYUnPegadoNuevoLaHereda) {
 
     ASSERT_TRUE(nuestro->escribir("primer dictado").ok());
     const auto antes = nuestro->entregas();
-    nuestro->restaurar_tras_pegado(antes, std::string("lo del usuario"), 140);
+    nuestro->restaurar_tras_pegado(antes, de_texto("lo del usuario"), 140);
     // The target fetches and keeps asking for a while: it is served our text all along.
     for (int k = 0; k < 4; ++k) {
         EXPECT_EQ(destino->leer().valor_o("?"), "primer dictado");
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     auto pendiente = nuestro->retomar_restauracion();
-    ASSERT_TRUE(pendiente && *pendiente);
-    EXPECT_EQ(**pendiente, "lo del usuario");
+    ASSERT_TRUE(pendiente && !pendiente->vacio());
+    EXPECT_EQ(pendiente->formatos.at(0).datos, "lo del usuario");
     ASSERT_TRUE(nuestro->escribir("segundo dictado").ok());
     nuestro->restaurar_tras_pegado(nuestro->entregas(), std::move(*pendiente), 140);
     EXPECT_EQ(destino->leer().valor_o("?"), "segundo dictado");
@@ -96,7 +102,7 @@ TEST(PortapapelesX11, LaRestauracionEsperaAlDestinoYUnPegadoNuevoLaHereda) {
 
     // A copy the user makes meanwhile stays: the restore gives way.
     ASSERT_TRUE(nuestro->escribir("tercer dictado").ok());
-    nuestro->restaurar_tras_pegado(nuestro->entregas(), std::string("lo del usuario"), 140);
+    nuestro->restaurar_tras_pegado(nuestro->entregas(), de_texto("lo del usuario"), 140);
     ASSERT_TRUE(usuario->escribir("copia nueva").ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     EXPECT_EQ(destino->leer().valor_o("?"), "copia nueva");
@@ -109,7 +115,7 @@ TEST(PortapapelesX11, OfreceLaSeleccionHastaLaRestauracion) {
     ASSERT_TRUE(nuestro->escribir("dictado").ok());
     ASSERT_TRUE(nuestro->escribir_seleccion("dictado").ok());
     EXPECT_EQ(destino->leer_seleccion_primaria().valor_o("?"), "dictado");
-    nuestro->restaurar_tras_pegado(nuestro->entregas(), std::nullopt, 140);
+    nuestro->restaurar_tras_pegado(nuestro->entregas(), {}, 140);
     const auto fin = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (destino->leer_seleccion_primaria().ok() && std::chrono::steady_clock::now() < fin)
         std::this_thread::sleep_for(std::chrono::milliseconds(1100));

@@ -112,8 +112,8 @@ std::string nombre_formato(unsigned f) {
     return "formato " + std::to_string(f);
 }
 
-FormatosCopiados copiar_formatos(std::size_t tope) {
-    FormatosCopiados r;
+ContenidoPortapapeles copiar_formatos(std::size_t tope) {
+    ContenidoPortapapeles r;
     std::size_t total = 0;
     bool guardada[3] = {false, false, false};
     // A bitmap placed as a GDI object comes back from the device-independent copy the system makes.
@@ -123,31 +123,31 @@ FormatosCopiados copiar_formatos(std::size_t tope) {
         if (guardada[fam] && fam != 0) continue;
         if (!es_memoria(f)) {
             if (fam != 0) sin_memoria[fam] = f;
-            else r.omitidos.push_back(nombre_formato(f) + " (no es memoria)");
+            else r.omitidos.push_back(nombre_formato(f) + ": no es memoria");
             continue;
         }
         HANDLE h = GetClipboardData(f);
         if (!h) {
-            r.omitidos.push_back(nombre_formato(f) + " (sin datos)");
+            r.omitidos.push_back(nombre_formato(f) + ": sin datos");
             continue;
         }
         const SIZE_T n = GlobalSize(h);
         const void* p = n > 0 ? GlobalLock(h) : nullptr;
         if (!p) {
-            r.omitidos.push_back(nombre_formato(f) + " (no es memoria)");
+            r.omitidos.push_back(nombre_formato(f) + ": no es memoria");
             continue;
         }
         if (n > tope - total) {
             GlobalUnlock(h);
-            r.omitidos.push_back(nombre_formato(f) + " (" + std::to_string(n) + " bytes, sobre el tope)");
+            r.omitidos.push_back(nombre_formato(f) + ": pasa del tope (" + std::to_string(n) + " bytes)");
             continue;
         }
-        FormatoCopiado c;
-        c.formato = f;
+        ContenidoPortapapeles::Formato c;
+        c.nombre = std::to_string(f);
         if (f >= 0xC000) {
             wchar_t nombre[256];
             const int largo = GetClipboardFormatNameW(f, nombre, 256);
-            if (largo > 0) c.nombre.assign(nombre, static_cast<std::size_t>(largo));
+            if (largo > 0) c.nombre = de_ancho(std::wstring_view(nombre, static_cast<std::size_t>(largo)));
         }
         c.datos.assign(static_cast<const char*>(p), n);
         GlobalUnlock(h);
@@ -156,15 +156,18 @@ FormatosCopiados copiar_formatos(std::size_t tope) {
         guardada[fam] = true;
     }
     for (int fam = 1; fam < 3; ++fam)
-        if (sin_memoria[fam] && !guardada[fam]) r.omitidos.push_back(nombre_formato(*sin_memoria[fam]) + " (no es memoria)");
+        if (sin_memoria[fam] && !guardada[fam]) r.omitidos.push_back(nombre_formato(*sin_memoria[fam]) + ": no es memoria");
     return r;
 }
 
-bool poner_formatos(const std::vector<FormatoCopiado>& formatos) {
+bool poner_formatos(const ContenidoPortapapeles& contenido) {
     bool todo = true;
-    for (const FormatoCopiado& c : formatos) {
-        // A registered format's number is the session's own: the name finds it again.
-        const UINT f = c.nombre.empty() ? c.formato : RegisterClipboardFormatW(c.nombre.c_str());
+    for (const ContenidoPortapapeles::Formato& c : contenido.formatos) {
+        UINT f = 0;
+        if (!c.nombre.empty() && c.nombre.find_first_not_of("0123456789") == std::string::npos && c.nombre.size() < 6)
+            f = static_cast<UINT>(std::stoul(c.nombre));
+        else
+            f = RegisterClipboardFormatW(a_ancho(c.nombre).c_str());
         if (f == 0 || !poner(f, c.datos.data(), c.datos.size())) todo = false;
     }
     return todo;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,11 +60,14 @@ const std::string HTML = "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000
 
 UINT formato_html() { return RegisterClipboardFormatW(L"HTML Format"); }
 
-// What another program puts on the clipboard: a bitmap, HTML and a metafile, which is no memory.
+// What another program puts on the clipboard: a bitmap, HTML, a format past the cap, and a metafile,
+// which is no memory.
 void poner_como_otro_programa(HWND dueno) {
     ASSERT_TRUE(OpenClipboard(dueno));
     EmptyClipboard();
-    for (const auto& [formato, datos] : {std::pair{static_cast<UINT>(CF_DIB), imagen_dib()}, std::pair{formato_html(), HTML}}) {
+    const std::string grande(TOPE_CONTENIDO_PORTAPAPELES + 1, 'x');
+    for (const auto& [formato, datos] : {std::pair{static_cast<UINT>(CF_DIB), imagen_dib()}, std::pair{formato_html(), HTML},
+                                         std::pair{RegisterClipboardFormatW(L"Sibra prueba grande"), grande}}) {
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, datos.size());
         std::memcpy(GlobalLock(h), datos.data(), datos.size());
         GlobalUnlock(h);
@@ -106,14 +110,18 @@ Partes partes() {
     return {std::move(*p), std::move(*e)};
 }
 
-// The paste as the engine makes it: the user's text saved, ours written, the keys, the restore handed off.
-void pegar(Partes& partes, const std::string& dictado) {
-    auto guardado = partes.portapapeles->leer();
-    ASSERT_TRUE(guardado) << guardado.error();
-    ASSERT_TRUE(partes.portapapeles->escribir(dictado));
+// The paste as the engine makes it: the user's clipboard saved, ours written, the keys, the restore
+// handed off. Returns what the save left out.
+std::vector<std::string> pegar(Partes& partes, const std::string& dictado) {
+    auto guardado = partes.portapapeles->guardar();
+    EXPECT_TRUE(guardado) << guardado.error();
+    EXPECT_TRUE(partes.portapapeles->escribir(dictado, ClaseTexto::Corriente));
     const std::uint64_t antes = partes.portapapeles->entregas();
-    ASSERT_EQ(partes.entrada->enviar(PEGAR), 4);
-    partes.portapapeles->restaurar_tras_pegado(antes, *guardado, 140);
+    EXPECT_EQ(partes.entrada->enviar(PEGAR), 4);
+    if (!guardado) return {};
+    std::vector<std::string> omitidos = guardado->omitidos;
+    partes.portapapeles->restaurar_tras_pegado(antes, std::move(*guardado), 140);
+    return omitidos;
 }
 
 TEST(PortapapelesWin32, UnDestinoLentoPegaElDictadoYDespuesVuelveLoQueHabia) {
@@ -127,7 +135,7 @@ TEST(PortapapelesWin32, UnDestinoLentoPegaElDictadoYDespuesVuelveLoQueHabia) {
         ASSERT_TRUE(destino.traer_al_frente(Destino::Edicion));
         ASSERT_TRUE(p.portapapeles->escribir("lo que había ñ"));
         const std::uint64_t antes = p.portapapeles->entregas();
-        pegar(p, "dictado lento ✓");
+        (void)pegar(p, "dictado lento ✓");
         // The restore waits on the clipboard's thread, not here, and the text is ours meanwhile, marked.
         EXPECT_TRUE(tiene(*p.portapapeles, "dictado lento ✓"));
         EXPECT_TRUE(marcado());
@@ -147,13 +155,38 @@ TEST(PortapapelesWin32, UnaCopiaDeOtroProgramaDuranteLaEsperaSeQueda) {
     destino.poner_texto(Destino::Multilinea, L"la copia nueva");
     ASSERT_TRUE(destino.traer_al_frente(Destino::Edicion));
     ASSERT_TRUE(p.portapapeles->escribir("lo que había"));
-    pegar(p, "dictado");
+    (void)pegar(p, "dictado");
     ASSERT_TRUE(esperar_hasta([&] { return destino.texto(Destino::Edicion) == L"dictado"; }));
     // The user copies something at once, within the settle time after the target's fetch.
     destino.copiar(Destino::Multilinea);
     ASSERT_TRUE(esperar_hasta([&] { return tiene(*p.portapapeles, "la copia nueva"); }));
     // Past the latest restore there could have been, the copy is still there.
     EXPECT_FALSE(esperar_hasta([&] { return !tiene(*p.portapapeles, "la copia nueva"); }, 3500));
+}
+
+// The image and the HTML come back as they were; the metafile and the format past the cap are named.
+TEST(PortapapelesWin32, UnaImagenYUnHtmlVuelvenByteAByte) {
+    SALTAR_SIN_ESCRITORIO();
+    Partes p = partes();
+    ASSERT_TRUE(p.portapapeles && p.entrada);
+    VentanaPrueba otro_programa;
+    VentanaOtroProceso destino;
+    ASSERT_TRUE(destino.lista());
+    poner_como_otro_programa(otro_programa.ventana());
+    ASSERT_TRUE(destino.traer_al_frente(Destino::Edicion));
+    const std::vector<std::string> omitidos = pegar(p, "dictado sobre una imagen");
+    EXPECT_TRUE(esperar_hasta([&] { return destino.texto(Destino::Edicion) == L"dictado sobre una imagen"; }));
+    EXPECT_TRUE(esperar_hasta([&] { return bytes_de(CF_DIB) == imagen_dib(); }));
+    EXPECT_EQ(bytes_de(formato_html()), HTML);
+    EXPECT_TRUE(marcado());
+    EXPECT_FALSE(bytes_de(RegisterClipboardFormatW(L"Sibra prueba grande")));
+    const std::string lista = [&] {
+        std::string l;
+        for (const auto& o : omitidos) l += o + "; ";
+        return l;
+    }();
+    EXPECT_NE(lista.find("CF_ENHMETAFILE: no es memoria"), std::string::npos) << lista;
+    EXPECT_NE(lista.find("\"Sibra prueba grande\": pasa del tope"), std::string::npos) << lista;
 }
 
 }  // namespace
