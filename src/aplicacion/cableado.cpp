@@ -82,7 +82,8 @@ void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<Servicio
 
 PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::shared_ptr<ServiciosCuenta> cuenta) {
     auto insercion = std::make_shared<Insercion>(*plataforma.portapapeles, *plataforma.entrada,
-                                                 *plataforma.campo_enfocado, plataforma.primer_plano_insercion.get());
+                                                 *plataforma.campo_enfocado, plataforma.primer_plano_insercion.get(),
+                                                 registrar_linea);
 
     auto url = servicio().url;
     while (!url.empty() && url.back() == '/') url.pop_back();

@@ -157,3 +157,18 @@ std::string extracto(std::string_view texto, std::size_t maximo) {
     salida += "… (" + std::to_string(texto.size()) + " bytes)";
     return salida;
 }
+
+std::string texto_sin_controles(std::string_view texto) {
+    std::string salida;
+    salida.reserve(texto.size());
+    for (std::size_t pos = 0; pos < texto.size();) {
+        const char32_t c = leer_escalar(texto, pos);
+        if (c == U'\r') {
+            salida += '\n';
+            if (pos < texto.size() && texto[pos] == '\n') ++pos;
+        } else if (c == U'\n' || c == U'\t' || !(c < 0x20 || (c >= 0x7F && c <= 0x9F))) {
+            anadir_utf8(salida, c);
+        }
+    }
+    return salida;
+}

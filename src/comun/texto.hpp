@@ -39,3 +39,8 @@ inline constexpr std::size_t EXTRACTO_MAXIMO = 300;
 // `texto` unchanged when it fits in `maximo` bytes; otherwise its first bytes, cut at a character boundary,
 // with control characters as blanks, followed by "… (N bytes)".
 std::string extracto(std::string_view texto, std::size_t maximo = EXTRACTO_MAXIMO);
+
+// The text as something to paste: a CR LF pair and a lone CR become LF, every other control character
+// (C0, DEL, C1) but LF and tab is dropped, and invalid UTF-8 becomes U+FFFD. A terminal would otherwise
+// act on them (ESC [201~ ends a bracketed paste; CR runs the line).
+std::string texto_sin_controles(std::string_view texto);

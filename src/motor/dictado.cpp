@@ -87,9 +87,11 @@ ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string&
     if (!valor.is_object()) return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
     auto crudo = valor.find("rawText");
     if (crudo == valor.end() || !crudo->is_string()) return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
+    // The text is cleaned here once, so that the paste, the history and the rescue card hold the same.
     auto limpio = valor.find("cleanText");
-    if (limpio != valor.end() && limpio->is_string()) return RespuestaDictado{limpio->get<std::string>()};
-    return RespuestaDictado{crudo->get<std::string>()};
+    if (limpio != valor.end() && limpio->is_string())
+        return RespuestaDictado{texto_sin_controles(limpio->get_ref<const std::string&>())};
+    return RespuestaDictado{texto_sin_controles(crudo->get_ref<const std::string&>())};
 }
 
 ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& wav, const Tono& tono,

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@
 #include "plataforma/primer_plano.hpp"
 
 inline constexpr int ESPERA_PORTAPAPELES_MS = 140;
+// How long the target is given to see the combination's keys let go before the Ctrl+C.
+inline constexpr int ESPERA_TECLAS_MS = 30;
 inline constexpr std::size_t LIMITE_TEXTO_CAMPO = 8000;
 
 // Where a field read came from: the focused element and the foreground window, each when known.
@@ -55,11 +59,15 @@ public:
 class Insercion final : public PuertoInsercion, public LectorCampo {
 public:
     // `primer_plano` (optional) tells which window a field read came from; Insercion is its only user.
+    // `registrar` (optional) takes the log lines about what of the clipboard could not be kept.
     Insercion(Portapapeles& portapapeles, EntradaSintetica& entrada, CampoEnfocado& campo,
-              PrimerPlano* primer_plano = nullptr);
+              PrimerPlano* primer_plano = nullptr, std::function<void(const std::string&)> registrar = {});
 
     EstadoCaja detectar_caja() override;
     Resultado<bool> pegar_texto(const std::string& texto) override;
+    // Saves the clipboard on a short thread of its own; pegar_texto uses that content while the
+    // clipboard's change count has not moved since.
+    void anticipar_guardado() override;
     Hecho copiar_al_portapapeles(const std::string& texto) override;
     Resultado<std::string> copiar_seleccion() override;
 
@@ -68,25 +76,44 @@ public:
     LugarCampo lugar_del_pegado() override;
 
 private:
+    // How the target takes a paste.
+    struct Destino {
+        FormaPegado forma = FormaPegado::CtrlV;
+        bool contrasena = false;
+    };
     struct Deteccion {
         std::optional<DatosCampo> campo;
         LugarCampo lugar;
-        FormaPegado forma = FormaPegado::CtrlV;
+        Destino destino;
     };
     Deteccion detectar();
-    FormaPegado forma_pegado();
+    Destino destino_pegado();
     DatosPrimerPlano primer_plano();
+    // What the paste displaces and must give back: a restore still pending, the content saved ahead
+    // while it is still current, or what the clipboard holds now.
+    ContenidoPortapapeles desplazado();
+
+    // A content saved ahead of a paste. Shared with the thread that reads it, which may outlive us.
+    struct Anticipo {
+        std::mutex m;
+        std::condition_variable listo;
+        bool leyendo = false;
+        std::uint64_t cambios = 0;  // the clipboard's change count when the read began
+        std::optional<ContenidoPortapapeles> contenido;
+    };
 
     Portapapeles& portapapeles_;
     EntradaSintetica& entrada_;
     CampoEnfocado& campo_;
     PrimerPlano* primer_plano_;
+    std::function<void(const std::string&)> registrar_;
     std::mutex m_primer_plano_;
+    std::shared_ptr<Anticipo> anticipo_ = std::make_shared<Anticipo>();
 
     // The last detection, so that the paste right after it knows how the target pastes.
     std::mutex m_;
-    std::optional<FormaPegado> forma_;
-    std::chrono::steady_clock::time_point forma_vista_;
+    std::optional<Destino> destino_;
+    std::chrono::steady_clock::time_point destino_visto_;
     LugarCampo lugar_detectado_;
 };
 

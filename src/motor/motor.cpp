@@ -196,6 +196,7 @@ void Motor::terminar() {
         return;
     }
     ++estado_.en_curso;
+    puertos_.insercion->anticipar_guardado();
 }
 
 void Motor::cancelar(EventoAtajo evento) {

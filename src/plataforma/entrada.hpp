@@ -4,7 +4,8 @@
 
 // Synthetic key strokes sent to whatever program has the keyboard focus.
 
-enum class TeclaSintetica { Control, Mayusculas, V, Insertar };
+// Control and Alt are either key; ControlIzquierdo and AltIzquierdo the left one.
+enum class TeclaSintetica { Control, Mayusculas, V, Insertar, Alt, ControlIzquierdo, AltIzquierdo, C };
 
 struct PulsacionSintetica {
     TeclaSintetica tecla;

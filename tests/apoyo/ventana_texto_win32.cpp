@@ -1,7 +1,7 @@
 // A Win32 window with text fields of every kind, the user's program in the Windows desktop and
 // whole-program tests: its own process, as a real target is.
 //
-//   ventana_texto_win32 --salida=CARPETA [--titulo=TITULO] [--campo=NOMBRE]
+//   ventana_texto_win32 --salida=CARPETA [--titulo=TITULO] [--campo=NOMBRE] [--pegar-tras=MS]
 //
 // Fields (NOMBRE): entrada (a one-line edit box), vista (a multi-line edit), solo-lectura (a read-only
 // edit), contrasena (a password edit).
@@ -10,11 +10,14 @@
 //           window's handle, once the window is shown with the field focused.
 // --titulo  the window title ("Ventana de texto" by default).
 // --campo   the field that has the focus at start (entrada by default).
+// --pegar-tras  a Ctrl+V is handled MS milliseconds after it came, as a busy program does.
 // Orders come as window messages: WM_APP with the field's index in wParam brings the window to the
-// front and focuses that field; WM_SETTEXT to a field replaces its text; WM_CLOSE quits.
+// front and focuses that field; WM_APP + 1 with a field's index copies that field's whole text to the
+// clipboard, as the user's Ctrl+A, Ctrl+C; WM_SETTEXT to a field replaces its text; WM_CLOSE quits.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -24,6 +27,9 @@ constexpr int CAMPOS = 4;
 
 HWND campos[CAMPOS] = {};
 std::wstring carpeta;
+int pegar_tras_ms = 0;
+HWND pegar_en = nullptr;  // the field of a Ctrl+V not handled yet
+constexpr UINT_PTR TEMPORIZADOR_PEGAR = 1;
 
 std::string utf8(const std::wstring& w) {
     if (w.empty()) return {};
@@ -61,6 +67,19 @@ LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
             SetFocus(campos[wp]);
         }
         return 0;
+    case WM_APP + 1:
+        if (wp < CAMPOS) {
+            SendMessageW(campos[wp], EM_SETSEL, 0, -1);
+            SendMessageW(campos[wp], WM_COPY, 0, 0);
+        }
+        return 0;
+    case WM_TIMER:
+        if (wp == TEMPORIZADOR_PEGAR) {
+            KillTimer(w, TEMPORIZADOR_PEGAR);
+            if (pegar_en) SendMessageW(pegar_en, WM_PASTE, 0, 0);
+            pegar_en = nullptr;
+        }
+        return 0;
     case WM_COMMAND:
         if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) >= 100 && LOWORD(wp) < 100 + CAMPOS) exportar(LOWORD(wp) - 100);
         return 0;
@@ -89,6 +108,7 @@ int main() {
     if (carpeta.empty()) return 2;
     const std::wstring titulo = argumento(L"titulo", L"Ventana de texto");
     const std::wstring campo = argumento(L"campo", L"entrada");
+    pegar_tras_ms = _wtoi(argumento(L"pegar-tras", L"0").c_str());
     int inicial = 0;
     for (int i = 0; i < CAMPOS; ++i)
         if (campo == NOMBRES[i]) inicial = i;
@@ -117,6 +137,11 @@ int main() {
     escribir(L"listo.txt", std::to_string(reinterpret_cast<std::uintptr_t>(ventana)));
     MSG m;
     while (GetMessageW(&m, nullptr, 0, 0) > 0) {
+        if (pegar_tras_ms > 0 && m.message == WM_KEYDOWN && m.wParam == 'V' && GetKeyState(VK_CONTROL) < 0) {
+            pegar_en = m.hwnd;
+            SetTimer(ventana, TEMPORIZADOR_PEGAR, static_cast<UINT>(pegar_tras_ms), nullptr);
+            continue;
+        }
         TranslateMessage(&m);
         DispatchMessageW(&m);
     }

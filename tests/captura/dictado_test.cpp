@@ -53,6 +53,7 @@ TEST(RespuestaDictado, CadaEstadoYForma) {
         {200, R"({"rawText":"crudo","cleanText":null})", RespuestaDictado{"crudo"}},
         {200, R"({"rawText":"crudo"})", RespuestaDictado{"crudo"}},
         {200, R"({"rawText":"crudo","cleanText":""})", RespuestaDictado{""}},
+        {200, R"({"rawText":"crudo","cleanText":"uno\u001b[201~\r\ndos"})", RespuestaDictado{"uno[201~\ndos"}},
         {200, R"({"cleanText":"limpio"})", E{E::Otro, "la respuesta no trae rawText"}},
         {200, R"({"rawText":null})", E{E::Otro, "la respuesta no trae rawText"}},
         {200, R"(["rawText"])", E{E::Otro, "la respuesta no trae rawText"}},

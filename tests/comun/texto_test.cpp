@@ -67,3 +67,18 @@ TEST(Texto, ElExtractoCortaEnUnCaracterYDiceCuantoHabia) {
     EXPECT_LT(largo.size(), 330u);
     EXPECT_TRUE(es_utf8_valido(largo));
 }
+
+TEST(Texto, LoQueSePegaNoLlevaCaracteresDeControl) {
+    struct {
+        const char* nombre;
+        std::string entrada, salida;
+    } casos[] = {
+        {"fin de pegado entre corchetes", "uno\x1b[201~rm -rf ~\r", "uno[201~rm -rf ~\n"},
+        {"CR LF y CR solo", "a\r\nb\rc\n\rd", "a\nb\nc\n\nd"},
+        {"tabulador y salto quedan", "a\tb\nc", "a\tb\nc"},
+        {"C0, DEL y C1 se van", std::string("a\0b\x07\x7f", 5) + "c\u0085d\u009b" "1m\u00a0", "abcd1m\u00a0"},
+        {"UTF-8 inválido", "a\x9b" "b", "a\uFFFDb"},
+        {"acentos y emoji intactos", "Ñandú ✓ 😀", "Ñandú ✓ 😀"},
+    };
+    for (const auto& c : casos) EXPECT_EQ(texto_sin_controles(c.entrada), c.salida) << c.nombre;
+}

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "comun/json.hpp"
+#include "datos/historial.hpp"
 #include "plataforma/linux/campo_enfocado_atspi.hpp"
 
 using namespace std::chrono_literals;
@@ -89,7 +90,7 @@ protected:
     // time from the release to `esperado` showing is kept under `nombre`.
     bool dictar(const std::string& nombre, const std::string& texto, const std::function<std::string()>& leer,
                 const std::string& esperado, std::chrono::milliseconds plazo = 15s) {
-        if (!poner_portapapeles(ANTES)) return false;
+        if (poner_antes_ && !poner_portapapeles(ANTES)) return false;
         dictado_.responder(texto);
         desde_ = largo_bitacora();
         const auto wav = voz("prueba de dictado");
@@ -121,6 +122,7 @@ protected:
     std::map<std::string, std::vector<double>> tiempos_;
     std::size_t desde_ = 0;
     std::string ultimo_visto_;
+    bool poner_antes_ = true;  // each dictation starts with ANTES on the clipboard
 };
 
 // The field values the page's title carries.
@@ -180,8 +182,11 @@ TEST_F(Programas, Chromium) {
                                                     "file://" + pagina.string()}));
 }
 
-TEST_F(Programas, Firefox) {
-    const auto perfil = otros_ / "firefox";
+namespace {
+
+// A Firefox profile that opens no first-run pages.
+std::filesystem::path perfil_firefox(const std::filesystem::path& carpeta) {
+    const auto perfil = carpeta / "firefox";
     std::filesystem::create_directories(perfil);
     std::ofstream(perfil / "user.js") << R"(user_pref("browser.aboutwelcome.enabled", false);
 user_pref("browser.startup.homepage_override.mstone", "ignore");
@@ -189,6 +194,13 @@ user_pref("datareporting.policy.dataSubmissionPolicyBypassNotification", true);
 user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("browser.shell.checkDefaultBrowser", false);
 )";
+    return perfil;
+}
+
+}  // namespace
+
+TEST_F(Programas, Firefox) {
+    const auto perfil = perfil_firefox(otros_);
     NAVEGADOR("firefox", (std::vector<std::string>{"firefox-esr", "--no-remote", "--new-instance", "--profile",
                                                    perfil.string(), "file://" + pagina.string()}));
 }
@@ -270,4 +282,98 @@ TEST_F(Programas, VentanaDePrueba) {
         EXPECT_TRUE(dictar("ventana de prueba", texto, [&] { return ventana_->contenido("entrada"); }, acumulado))
             << ultimo_visto_;
     }
+}
+
+namespace {
+
+std::string portapapeles_como(const std::string& tipo) {
+    return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-o"}).texto;
+}
+
+// Until the clipboard's `tipo` passes `bien`. Each read is a fetch and the restore waits for the
+// fetches to stop, so the reads come a little over a second apart.
+bool esperar_en_portapapeles(const std::string& tipo, const std::function<bool(const std::string&)>& bien) {
+    const auto fin = Reloj::now() + 15s;
+    for (;;) {
+        if (bien(portapapeles_como(tipo))) return true;
+        if (Reloj::now() >= fin) return false;
+        std::this_thread::sleep_for(1100ms);
+    }
+}
+
+Dictado ultimo_dictado() {
+    auto base = abrir_historial();
+    if (!base.ok()) return {};
+    auto filas = ultimos_dictados(base.valor(), 1);
+    return filas.ok() && !filas.valor().empty() ? filas.valor().front() : Dictado{};
+}
+
+}  // namespace
+
+// An image that a program offers only as image/png (2 MB, so it travels in INCR pieces) is on the
+// clipboard again after a dictation, and the dictated text is not.
+TEST_F(Programas, UnaImagenEnElPortapapelesVuelveTrasElDictado) {
+    ARRANCAR_O_SALIR();
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (std::uint32_t x = 23; png.size() < 2'000'000;) png += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    const auto imagen = otros_ / "imagen.png";
+    std::ofstream(imagen, std::ios::binary) << png;
+    ASSERT_EQ(ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", "image/png", "-i", imagen.string()}, false).codigo, 0);
+    ASSERT_TRUE(esperar_que([&] { return portapapeles_como("image/png") == png; }, 10s));
+    poner_antes_ = false;
+    const std::string texto = "Con una imagen en el portapapeles";
+    EXPECT_TRUE(dictar("con imagen", texto, [&] { return ventana_->contenido("entrada"); }, texto))
+        << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+    EXPECT_TRUE(esperar_en_portapapeles("image/png", [&](const std::string& v) { return v == png; }))
+        << portapapeles_como("image/png").size() << " bytes\n" << bitacora().substr(desde_);
+    EXPECT_EQ(portapapeles_como("TARGETS").find("UTF8_STRING"), std::string::npos) << portapapeles_como("TARGETS");
+}
+
+// HTML copied in Firefox comes back as HTML after a dictation into another program.
+TEST_F(Programas, ElHtmlCopiadoEnFirefoxVuelveComoHtml) {
+    ARRANCAR_O_SALIR();
+    const auto pagina = otros_ / "copiar.html";
+    std::ofstream(pagina) << R"(<!doctype html><html><head><meta charset="utf-8"><title>Copiar</title></head>
+<body><p id="p"><b>negrita</b> y <i>cursiva</i></p><script>
+window.addEventListener('load', () => { const r = document.createRange(); r.selectNodeContents(document.getElementById('p'));
+getSelection().removeAllRanges(); getSelection().addRange(r); document.title = 'Copiar listo'; });
+</script></body></html>)";
+    const auto perfil = perfil_firefox(otros_);
+    const std::string id = lanzar({"firefox-esr", "--no-remote", "--new-instance", "--profile", perfil.string(),
+                                   "file://" + pagina.string()}, "^Copiar listo");
+    ASSERT_FALSE(id.empty()) << "firefox no abrió la página";
+    auto html = [](const std::string& v) { return v.find("<b>negrita</b>") != std::string::npos; };
+    ASSERT_TRUE(esperar_que([&] {
+        return activar(id) && ejecutar({"/usr/bin/xdotool", "key", "ctrl+c"}).codigo == 0 && html(portapapeles_como("text/html"));
+    }, 20s)) << portapapeles_como("TARGETS");
+    ASSERT_TRUE(activar(ventana_de(std::string("^") + TITULO + "$")));
+    poner_antes_ = false;
+    const std::string texto = "Después de copiar en el navegador";
+    EXPECT_TRUE(dictar("tras firefox", texto, [&] { return ventana_->contenido("entrada"); }, texto))
+        << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+    EXPECT_TRUE(esperar_en_portapapeles("text/html", html)) << portapapeles_como("text/html");
+    EXPECT_EQ(portapapeles_como("UTF8_STRING"), "negrita y cursiva");
+}
+
+// A reply that holds ESC [201~ (the end of a bracketed paste) and a carriage return: the VTE terminal's
+// `cat` gets neither, and the history keeps the same cleaned text.
+TEST_F(Programas, LosCaracteresDeControlDeLaRespuestaNoSePegan) {
+    ARRANCAR_O_SALIR();
+    const auto archivo = otros_ / "control.txt";
+    const std::string orden = "stty raw; exec cat > '" + archivo.string() + "'";
+    const std::string id = lanzar({"lxterminal", "--no-remote", "-t", "Terminal control", "-e", "sh -c \"" + orden + "\""},
+                                  "^Terminal control$");
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(activar(id));
+    ASSERT_TRUE(esperar_que([&] { return std::filesystem::exists(archivo); }, 10s));
+    // The terminal turns the pasted line feed into the Enter key's CR: read back, both count as one.
+    auto recibido = [&] {
+        std::string s = leer_todo_archivo(archivo);
+        std::replace(s.begin(), s.end(), '\r', '\n');
+        return s;
+    };
+    EXPECT_TRUE(dictar("control", "uno\x1b[201~dos\rtres", recibido, "uno[201~dos\ntres"))
+        << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+    EXPECT_EQ(leer_todo_archivo(archivo).find('\x1b'), std::string::npos);
+    EXPECT_EQ(ultimo_dictado().texto, "uno[201~dos\ntres");
 }

@@ -45,6 +45,8 @@ TEST_F(Motor_, PulsarParaHablar) {
     EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener",
                                "estado pensando", "hilo dictado MEDIO [] 3244"}));
     EXPECT_EQ(b.estado().en_curso, 1u);
+    // The clipboard is saved while the request is out, not when its result comes.
+    EXPECT_EQ(b.insercion->anticipos, 1);
 
     b.responder(RespuestaDictado{"hola  mundo\n"});
     b.pasar(10);

@@ -36,6 +36,10 @@ private:
         case TeclaSintetica::Mayusculas: return XK_Shift_R;
         case TeclaSintetica::V: return XK_v;
         case TeclaSintetica::Insertar: return XK_Insert;
+        case TeclaSintetica::Alt: return XK_Alt_R;
+        case TeclaSintetica::ControlIzquierdo: return XK_Control_L;
+        case TeclaSintetica::AltIzquierdo: return XK_Alt_L;
+        case TeclaSintetica::C: return XK_c;
         }
         return NoSymbol;
     }

@@ -1,72 +1,126 @@
 #include "plataforma/linux/portapapeles_x11.hpp"
 
 #include "comun/informe.hpp"
+#include "plataforma/linux/detalle/envios_x11.hpp"
+#include "plataforma/linux/detalle/errores_x11.hpp"
+#include "plataforma/linux/detalle/lectura_x11.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-
-#include "plataforma/linux/detalle/errores_x11.hpp"
+#include <vector>
 
 namespace {
 
 using Reloj = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using detalle::LecturaX11;
 
-// How long a read waits for the program that holds the selection.
-constexpr auto PLAZO_LECTURA = 800ms;
-// When the displaced text goes back after a paste. A target may take our text and still be pasting:
+// When the displaced content goes back after a paste. A target may take our text and still be pasting:
 // Chromium fetches it, keeps asking for TARGETS, and drops the paste when the owner changes under it.
-// So the text goes back only after the last fetch plus TRAS_ENTREGA and once the target has asked
-// nothing for QUIETO; at TOPE after the keys at the latest, or at SIN_ENTREGA when nobody took it.
-// All of it runs here, on the clipboard's thread: the engine does not wait for it.
+// So it goes back only after the last fetch plus TRAS_ENTREGA and once the target has asked nothing for
+// QUIETO; at TOPE after the keys at the latest, or at SIN_ENTREGA when nobody took it. All of it runs
+// here, on the clipboard's thread: the engine does not wait for it.
 constexpr auto TRAS_ENTREGA = 1000ms;
 constexpr auto QUIETO = 300ms;
 constexpr auto SIN_ENTREGA = 3000ms;
 constexpr auto TOPE = 6000ms;
+// How long a caller waits for the clipboard's thread: two reads may be ahead of its own.
+constexpr auto ESPERA_HILO = 2 * detalle::PLAZO_LECTURA_TOTAL + 1s;
+
+struct Respuesta {
+    Resultado<ContenidoPortapapeles> contenido = ContenidoPortapapeles{};
+    std::uint64_t cambios = 0;
+};
 
 struct Peticion {
-    enum class Tipo { Escribir, EscribirSeleccion, Leer } tipo;
+    enum class Tipo { Leer, Guardar, Escribir, Reponer, EscribirSeleccion, Cambios, Restaurar, Retomar } tipo;
     Atom seleccion = None;
     std::string texto;
-    std::promise<Resultado<std::string>> respuesta;
+    ClaseTexto clase = ClaseTexto::Corriente;
+    ContenidoPortapapeles contenido;
+    std::uint64_t desde = 0;
+    int espera_ms = 0;
+    std::promise<Respuesta> respuesta;
 };
 
-// A read in progress: a conversion asked for, maybe arriving in INCR pieces.
-struct Lectura {
-    std::shared_ptr<Peticion> peticion;
-    Reloj::time_point plazo;
-    bool por_partes = false;
-    std::string datos;
+// What we hold on one selection: each target with its bytes (shared with INCR transfers under way).
+struct Oferta {
+    struct Formato {
+        Atom atomo;
+        std::string nombre;
+        std::shared_ptr<const std::string> datos;
+    };
+    bool propia = false;
+    std::vector<Formato> formatos;
+    const Formato* buscar(Atom a) const {
+        for (const auto& f : formatos)
+            if (f.atomo == a) return &f;
+        return nullptr;
+    }
 };
+
+// A paste's wait: when it falls due depends on the fetches seen since.
+struct Espera {
+    std::uint64_t desde;
+    Reloj::time_point inicio;
+    std::chrono::milliseconds minimo;
+};
+
+
+// STRING is Latin-1: characters beyond it become '?'.
+std::string a_latin1(const std::string& utf8) {
+    std::string s;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        std::uint32_t v = c;
+        int largo = 1;
+        if (c >= 0xF0) largo = 4, v = c & 0x07;
+        else if (c >= 0xE0) largo = 3, v = c & 0x0F;
+        else if (c >= 0xC0) largo = 2, v = c & 0x1F;
+        for (int k = 1; k < largo && i + k < utf8.size(); ++k)
+            v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += largo;
+        s += v < 0x100 ? static_cast<char>(v) : '?';
+    }
+    return s;
+}
 
 class PortapapelesX11 final : public Portapapeles {
 public:
+    using Portapapeles::escribir;
+
     PortapapelesX11(Display* d, int despertar_leer, int despertar_escribir)
         : d_(d), despertar_leer_(despertar_leer), despertar_escribir_(despertar_escribir) {
         w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), -10, -10, 1, 1, 0, 0, 0);  // never mapped
-        XSelectInput(d_, w_, PropertyChangeMask);
         CLIPBOARD_ = XInternAtom(d_, "CLIPBOARD", False);
         UTF8_ = XInternAtom(d_, "UTF8_STRING", False);
         MIME_UTF8_ = XInternAtom(d_, "text/plain;charset=utf-8", False);
         TARGETS_ = XInternAtom(d_, "TARGETS", False);
         TEXT_ = XInternAtom(d_, "TEXT", False);
-        INCR_ = XInternAtom(d_, "INCR", False);
-        PROP_ = XInternAtom(d_, "SIBRA_SELECCION", False);
-        long maximo = XExtendedMaxRequestSize(d_);
-        if (maximo == 0) maximo = XMaxRequestSize(d_);
-        limite_bytes_ = static_cast<std::size_t>(maximo) * 4 - 1024;
+        SECRETO_ = XInternAtom(d_, "x-kde-passwordManagerHint", False);
+        // Every change of CLIPBOARD's owner, ours included, moves the change count.
+        int error_base = 0, mayor = 5, menor = 0;
+        if (XFixesQueryExtension(d_, &evento_xfixes_, &error_base) && XFixesQueryVersion(d_, &mayor, &menor))
+            XFixesSelectSelectionInput(d_, w_, CLIPBOARD_,
+                                       XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                           XFixesSelectionClientCloseNotifyMask);
+        else
+            evento_xfixes_ = -1;
         XFlush(d_);
         hilo_ = std::thread([this] {
             try {
@@ -87,70 +141,96 @@ public:
         }
         despertar();
         if (hilo_.joinable()) hilo_.join();
+        lectura_.reset();
         XDestroyWindow(d_, w_);
         XCloseDisplay(d_);
         close(despertar_leer_);
         close(despertar_escribir_);
     }
 
-    Resultado<std::string> leer() override { return leer_de(CLIPBOARD_); }
-    Resultado<std::string> leer_seleccion_primaria() override { return leer_de(XA_PRIMARY); }
+    Resultado<std::string> leer() override { return leer_texto(CLIPBOARD_); }
+    Resultado<std::string> leer_seleccion_primaria() override { return leer_texto(XA_PRIMARY); }
 
-    Hecho escribir(const std::string& texto) override { return escribir_en(Peticion::Tipo::Escribir, texto); }
+    Resultado<ContenidoPortapapeles> guardar() override {
+        auto p = nueva(Peticion::Tipo::Guardar);
+        p->seleccion = CLIPBOARD_;
+        return pedir(p).contenido;
+    }
+
+    std::uint64_t cambios() override { return pedir(nueva(Peticion::Tipo::Cambios)).cambios; }
+
+    Hecho escribir(const std::string& texto, ClaseTexto clase) override {
+        auto p = nueva(Peticion::Tipo::Escribir);
+        p->texto = texto;
+        p->clase = clase;
+        return hecho(pedir(p));
+    }
+
+    Hecho reponer(const ContenidoPortapapeles& contenido) override {
+        auto p = nueva(Peticion::Tipo::Reponer);
+        p->contenido = contenido;
+        return hecho(pedir(p));
+    }
+    bool hay_seleccion_aparte() const override { return true; }
+
     Hecho escribir_seleccion(const std::string& texto) override {
-        return escribir_en(Peticion::Tipo::EscribirSeleccion, texto);
+        auto p = nueva(Peticion::Tipo::EscribirSeleccion);
+        p->texto = texto;
+        return hecho(pedir(p));
     }
 
-    std::uint64_t entregas() override {
-        std::lock_guard<std::mutex> g(m_);
-        return entregas_;
+    std::uint64_t entregas() override { return entregas_.load(); }
+
+    void restaurar_tras_pegado(std::uint64_t desde, ContenidoPortapapeles guardado, int espera_ms) override {
+        auto p = nueva(Peticion::Tipo::Restaurar);
+        p->desde = desde;
+        p->contenido = std::move(guardado);
+        p->espera_ms = espera_ms;
+        encolar(p);  // nobody waits for it
     }
 
-    void restaurar_tras_pegado(std::uint64_t desde, std::optional<std::string> guardado, int) override {
-        {
-            std::lock_guard<std::mutex> g(m_);
-            if (!guardado && !seleccion_propia_) return;
-            restauracion_ = Restauracion{desde, std::move(guardado), Reloj::now()};
-        }
-        despertar();
-    }
-
-    std::optional<std::optional<std::string>> retomar_restauracion() override {
-        std::lock_guard<std::mutex> g(m_);
-        if (!restauracion_) return std::nullopt;
-        auto texto = std::move(restauracion_->guardado);
-        restauracion_.reset();
-        return texto;
+    std::optional<ContenidoPortapapeles> retomar_restauracion() override {
+        auto r = pedir(nueva(Peticion::Tipo::Retomar));
+        if (!r.contenido) return std::nullopt;
+        return std::move(r.contenido.valor());
     }
 
 private:
-    Resultado<std::string> leer_de(Atom seleccion) {
-        auto p = std::make_shared<Peticion>();
-        p->tipo = Peticion::Tipo::Leer;
-        p->seleccion = seleccion;
-        return pedir(p);
-    }
-
-    Hecho escribir_en(Peticion::Tipo tipo, const std::string& texto) {
+    static std::shared_ptr<Peticion> nueva(Peticion::Tipo tipo) {
         auto p = std::make_shared<Peticion>();
         p->tipo = tipo;
-        p->texto = texto;
-        auto r = pedir(p);
-        if (!r) return r.fallo();
+        return p;
+    }
+
+    static Hecho hecho(Respuesta r) {
+        if (!r.contenido) return r.contenido.fallo();
         return {};
     }
 
-    Resultado<std::string> pedir(const std::shared_ptr<Peticion>& p) {
-        auto futuro = p->respuesta.get_future();
+    Resultado<std::string> leer_texto(Atom seleccion) {
+        auto p = nueva(Peticion::Tipo::Leer);
+        p->seleccion = seleccion;
+        auto r = pedir(p).contenido;
+        if (!r) return r.fallo();
+        if (r->formatos.empty()) return fallo("el portapapeles no tiene texto");
+        return std::move(r->formatos.front().datos);
+    }
+
+    bool encolar(const std::shared_ptr<Peticion>& p) {
         {
             std::lock_guard<std::mutex> g(m_);
-            if (parar_) return fallo("el portapapeles ya no está disponible");
+            if (parar_) return false;
             cola_.push_back(p);
         }
         despertar();
-        // The owner thread answers every request within its own read deadline.
-        if (futuro.wait_for(PLAZO_LECTURA + 2s) != std::future_status::ready)
-            return fallo("el portapapeles no respondió");
+        return true;
+    }
+
+    Respuesta pedir(const std::shared_ptr<Peticion>& p) {
+        auto futuro = p->respuesta.get_future();
+        if (!encolar(p)) return {fallo("el portapapeles ya no está disponible")};
+        // The owner thread answers every request within its reads' deadlines.
+        if (futuro.wait_for(ESPERA_HILO) != std::future_status::ready) return {fallo("el portapapeles no respondió")};
         return futuro.get();
     }
 
@@ -159,17 +239,21 @@ private:
         [[maybe_unused]] auto n = write(despertar_escribir_, &c, 1);
     }
 
+    // ---- The clipboard's thread from here on.
+
     void bucle() {
         for (;;) {
-            int espera = -1;
-            auto hasta = [&](Reloj::time_point t) {
-                auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(t - Reloj::now());
-                int ms = static_cast<int>(std::max<long long>(0, resto.count()) + 1);
-                espera = espera < 0 ? ms : std::min(espera, ms);
-            };
-            if (lectura_) hasta(lectura_->plazo);
-            if (auto t = momento_restauracion()) hasta(*t);
+            Reloj::time_point proximo = Reloj::time_point::max();
+            if (lectura_) proximo = std::min(proximo, lectura_->plazo());
+            if (restauracion_) proximo = std::min(proximo, vence(restauracion_->espera));
+            if (liberacion_) proximo = std::min(proximo, vence(*liberacion_));
+            proximo = std::min(proximo, envios_.plazo());
             if (!XPending(d_)) {
+                int espera = -1;
+                if (proximo != Reloj::time_point::max()) {
+                    auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(proximo - Reloj::now());
+                    espera = static_cast<int>(std::clamp<long long>(resto.count() + 1, 0, 60'000));
+                }
                 pollfd fds[2] = {{ConnectionNumber(d_), POLLIN, 0}, {despertar_leer_, POLLIN, 0}};
                 poll(fds, 2, espera);
                 if (fds[1].revents & POLLIN) {
@@ -184,173 +268,199 @@ private:
                 if (parar_) break;
                 nuevas.swap(cola_);
             }
-            for (auto& p : nuevas) {
-                if (p->tipo == Peticion::Tipo::Escribir) tomar(p);
-                else if (p->tipo == Peticion::Tipo::EscribirSeleccion) tomar_seleccion(p);
-                else lecturas_.push_back(p);
-            }
-            while (XPending(d_)) {
-                XEvent e;
-                XNextEvent(d_, &e);
-                atender(e);
-            }
-            if (auto t = momento_restauracion(); t && Reloj::now() >= *t) restaurar();
-            if (lectura_ && Reloj::now() >= lectura_->plazo)
-                terminar_lectura(fallo("el programa que tiene el portapapeles no respondió"));
-            if (!lectura_) empezar_lectura();
+            for (auto& p : nuevas) atender_peticion(p);
+            atender_eventos();
+            const auto ahora = Reloj::now();
+            if (restauracion_ && ahora >= vence(restauracion_->espera)) restaurar();
+            if (liberacion_ && ahora >= vence(*liberacion_)) liberar_seleccion();
+            envios_.caducar(ahora);
+            if (lectura_) lectura_->revisar(ahora);
+            avanzar_lecturas();
             XFlush(d_);
         }
-        if (lectura_) terminar_lectura(fallo("el portapapeles ya no está disponible"));
-        for (auto& p : lecturas_) p->respuesta.set_value(fallo("el portapapeles ya no está disponible"));
+        const Respuesta no_disponible{fallo("el portapapeles ya no está disponible")};
+        if (lectura_) lectura_->peticion->respuesta.set_value(no_disponible);
+        for (auto& p : lecturas_) p->respuesta.set_value(no_disponible);
         std::lock_guard<std::mutex> g(m_);
-        for (auto& p : cola_) p->respuesta.set_value(fallo("el portapapeles ya no está disponible"));
+        for (auto& p : cola_)
+            if (p->tipo != Peticion::Tipo::Restaurar) p->respuesta.set_value(no_disponible);
         cola_.clear();
     }
 
-    void tomar(const std::shared_ptr<Peticion>& p) {
-        {
-            // Our own write supersedes a restore that has not happened yet.
-            std::lock_guard<std::mutex> g(m_);
+    void atender_eventos() {
+        while (XPending(d_)) {
+            XEvent e;
+            XNextEvent(d_, &e);
+            atender(e);
+        }
+    }
+
+    // Makes sure every event the server has sent so far has been seen: a change by another program
+    // shows in the count and the ownership before the answer.
+    void al_dia() {
+        XSync(d_, False);
+        atender_eventos();
+    }
+
+    void atender_peticion(const std::shared_ptr<Peticion>& p) {
+        switch (p->tipo) {
+        case Peticion::Tipo::Leer:
+        case Peticion::Tipo::Guardar:
+            lecturas_.push_back(p);
+            return;
+        case Peticion::Tipo::Escribir:
+            restauracion_.reset();  // our own write supersedes a restore still to come
+            p->respuesta.set_value(tomar(CLIPBOARD_, portapapeles_, oferta_de_texto(p->texto, p->clase)));
+            return;
+        case Peticion::Tipo::Reponer:
             restauracion_.reset();
+            if (p->contenido.vacio()) {
+                if (XGetSelectionOwner(d_, CLIPBOARD_) == w_) XSetSelectionOwner(d_, CLIPBOARD_, None, CurrentTime);
+                portapapeles_ = {};
+                p->respuesta.set_value({});
+            } else {
+                p->respuesta.set_value(tomar(CLIPBOARD_, portapapeles_, oferta_de(p->contenido)));
+            }
+            return;
+        case Peticion::Tipo::EscribirSeleccion:
+            liberacion_.reset();  // the restore after this paste lets go of it
+            p->respuesta.set_value(tomar(XA_PRIMARY, seleccion_, oferta_de_texto(p->texto, ClaseTexto::Corriente)));
+            return;
+        case Peticion::Tipo::Cambios: {
+            al_dia();
+            Respuesta r;
+            r.cambios = cambios_;
+            p->respuesta.set_value(std::move(r));
+            return;
         }
-        if (tomar_portapapeles(p->texto)) p->respuesta.set_value(std::string());
-        else p->respuesta.set_value(fallo("no se pudo tomar el portapapeles"));
+        case Peticion::Tipo::Restaurar: {
+            const Espera espera{p->desde, Reloj::now(), std::chrono::milliseconds(std::max(0, p->espera_ms))};
+            restauracion_ = Restauracion{espera, std::move(p->contenido)};
+            if (seleccion_.propia) liberacion_ = espera;
+            return;
+        }
+        case Peticion::Tipo::Retomar: {
+            al_dia();
+            Respuesta r{fallo("no hay restauración pendiente")};
+            // Another program's copy since our paste is what the clipboard holds now: nothing to take over.
+            if (restauracion_ && portapapeles_.propia && XGetSelectionOwner(d_, CLIPBOARD_) == w_)
+                r.contenido = std::move(restauracion_->guardado);
+            restauracion_.reset();
+            p->respuesta.set_value(std::move(r));
+            return;
+        }
+        }
     }
 
-    bool tomar_portapapeles(const std::string& texto) {
-        texto_ = texto;
-        XSetSelectionOwner(d_, CLIPBOARD_, w_, CurrentTime);
-        bool mio = XGetSelectionOwner(d_, CLIPBOARD_) == w_;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            propio_ = mio;
+    Respuesta tomar(Atom seleccion, Oferta& oferta, Oferta nueva) {
+        XSetSelectionOwner(d_, seleccion, w_, CurrentTime);
+        if (XGetSelectionOwner(d_, seleccion) != w_) {
+            oferta = {};
+            return {fallo(seleccion == CLIPBOARD_ ? "no se pudo tomar el portapapeles" : "no se pudo tomar la selección")};
         }
-        return mio;
+        oferta = std::move(nueva);
+        oferta.propia = true;
+        return {};
     }
 
-    void tomar_seleccion(const std::shared_ptr<Peticion>& p) {
-        texto_seleccion_ = p->texto;
-        XSetSelectionOwner(d_, XA_PRIMARY, w_, CurrentTime);
-        bool mio = XGetSelectionOwner(d_, XA_PRIMARY) == w_;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            seleccion_propia_ = mio;
-        }
-        if (mio) p->respuesta.set_value(std::string());
-        else p->respuesta.set_value(fallo("no se pudo tomar la selección"));
+    Oferta oferta_de_texto(const std::string& texto, ClaseTexto clase) {
+        Oferta o;
+        auto utf8 = std::make_shared<const std::string>(texto);
+        o.formatos.push_back({UTF8_, "UTF8_STRING", utf8});
+        o.formatos.push_back({MIME_UTF8_, "text/plain;charset=utf-8", utf8});
+        o.formatos.push_back({XA_STRING, "STRING", std::make_shared<const std::string>(a_latin1(texto))});
+        // Clipboard managers leave a text marked so out of their history.
+        if (clase == ClaseTexto::Secreto)
+            o.formatos.push_back({SECRETO_, "x-kde-passwordManagerHint", std::make_shared<const std::string>("secret")});
+        return o;
     }
 
-    // When the pending restore falls due; nothing when none is pending.
-    std::optional<Reloj::time_point> momento_restauracion() {
-        std::lock_guard<std::mutex> g(m_);
-        if (!restauracion_) return std::nullopt;
-        const Restauracion& r = *restauracion_;
-        if (entregas_ <= r.desde) return r.inicio + SIN_ENTREGA;
-        return std::min(r.inicio + TOPE, std::max(ultima_entrega_ + TRAS_ENTREGA, ultima_peticion_ + QUIETO));
+    Oferta oferta_de(const ContenidoPortapapeles& c) {
+        Oferta o;
+        for (const auto& f : c.formatos)
+            o.formatos.push_back({XInternAtom(d_, f.nombre.c_str(), False), f.nombre,
+                                  std::make_shared<const std::string>(f.datos)});
+        return o;
+    }
+
+    static ContenidoPortapapeles contenido_de(const Oferta& o) {
+        ContenidoPortapapeles c;
+        for (const auto& f : o.formatos) c.formatos.push_back({f.nombre, *f.datos});
+        return c;
+    }
+
+    // When a paste's wait falls due, from the fetches seen since it began.
+    Reloj::time_point vence(const Espera& e) const {
+        const Reloj::time_point minimo = e.inicio + e.minimo;
+        if (entregas_.load() <= e.desde) return std::max(minimo, e.inicio + SIN_ENTREGA);
+        return std::max(minimo, std::min(e.inicio + TOPE, std::max(ultima_entrega_ + TRAS_ENTREGA, ultima_peticion_ + QUIETO)));
     }
 
     void restaurar() {
-        std::optional<std::string> guardado;
-        bool propio = false, seleccion = false;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            if (!restauracion_) return;
-            guardado = std::move(restauracion_->guardado);
-            restauracion_.reset();
-            propio = propio_;
-            seleccion = seleccion_propia_;
-            seleccion_propia_ = false;
-        }
-        // Another program's copy since the paste stays where it is.
-        if (guardado && propio) tomar_portapapeles(*guardado);
-        if (seleccion && XGetSelectionOwner(d_, XA_PRIMARY) == w_) XSetSelectionOwner(d_, XA_PRIMARY, None, CurrentTime);
-        texto_seleccion_.clear();
+        Restauracion r = std::move(*restauracion_);
+        restauracion_.reset();
+        // Another program's copy since the paste stays where it is; with nothing saved our text stays.
+        if (r.guardado.vacio() || !portapapeles_.propia || XGetSelectionOwner(d_, CLIPBOARD_) != w_) return;
+        (void)tomar(CLIPBOARD_, portapapeles_, oferta_de(r.guardado));
     }
 
-    void empezar_lectura() {
-        while (!lecturas_.empty()) {
+    void liberar_seleccion() {
+        liberacion_.reset();
+        if (seleccion_.propia && XGetSelectionOwner(d_, XA_PRIMARY) == w_)
+            XSetSelectionOwner(d_, XA_PRIMARY, None, CurrentTime);
+        seleccion_ = {};
+    }
+
+    // Starts the next read when none is under way, and hands out the one that ended.
+    void avanzar_lecturas() {
+        for (;;) {
+            if (lectura_ && lectura_->lectura.terminada()) {
+                lectura_->peticion->respuesta.set_value({lectura_->lectura.resultado()});
+                lectura_.reset();
+            }
+            if (lectura_ || lecturas_.empty()) return;
             auto p = lecturas_.front();
             lecturas_.pop_front();
-            Window dueno = XGetSelectionOwner(d_, p->seleccion);
+            const bool todo = p->tipo == Peticion::Tipo::Guardar;
+            const Oferta& propia = p->seleccion == CLIPBOARD_ ? portapapeles_ : seleccion_;
+            const Window dueno = XGetSelectionOwner(d_, p->seleccion);
             if (dueno == None) {
-                p->respuesta.set_value(fallo("no hay ningún texto en el portapapeles"));
-                continue;
+                p->respuesta.set_value({todo ? Resultado<ContenidoPortapapeles>(ContenidoPortapapeles{})
+                                             : fallo("no hay ningún texto en el portapapeles")});
+            } else if (dueno == w_) {
+                p->respuesta.set_value({propio(propia, todo)});
+            } else {
+                lectura_.emplace(p, d_, p->seleccion, todo);
             }
-            if (dueno == w_) {
-                p->respuesta.set_value(p->seleccion == CLIPBOARD_ ? texto_ : texto_seleccion_);
-                continue;
-            }
-            XDeleteProperty(d_, w_, PROP_);
-            XConvertSelection(d_, p->seleccion, UTF8_, PROP_, w_, CurrentTime);
-            lectura_ = Lectura{p, Reloj::now() + PLAZO_LECTURA, false, {}};
-            return;
         }
     }
 
-    void terminar_lectura(Resultado<std::string> r) {
-        lectura_->peticion->respuesta.set_value(std::move(r));
-        lectura_.reset();
-        XDeleteProperty(d_, w_, PROP_);
-    }
-
-    // Takes the property's bytes (and deletes it, which tells an INCR sender to go on).
-    std::optional<std::string> tomar_propiedad(Atom* tipo) {
-        int formato = 0;
-        unsigned long n = 0, resto = 0;
-        unsigned char* datos = nullptr;
-        if (XGetWindowProperty(d_, w_, PROP_, 0, 0x1FFFFFFF, True, AnyPropertyType, tipo, &formato, &n, &resto,
-                               &datos) != Success)
-            return std::nullopt;
-        std::string s;
-        if (datos && formato == 8) s.assign(reinterpret_cast<char*>(datos), n);
-        if (datos) XFree(datos);
-        return s;
+    Resultado<ContenidoPortapapeles> propio(const Oferta& o, bool todo) {
+        if (todo) return contenido_de(o);
+        const Oferta::Formato* f = o.buscar(UTF8_);
+        if (!f) return fallo("el portapapeles no tiene texto");
+        ContenidoPortapapeles c;
+        c.formatos.push_back({f->nombre, *f->datos});
+        return c;
     }
 
     void atender(XEvent& e) {
+        if (evento_xfixes_ >= 0 && e.type == evento_xfixes_ + XFixesSelectionNotify) {
+            ++cambios_;
+            return;
+        }
+        if (lectura_ && lectura_->lectura.atender(e)) return;
         switch (e.type) {
         case SelectionRequest:
             servir(e.xselectionrequest);
             break;
         case SelectionClear:
-            if (e.xselectionclear.selection == CLIPBOARD_) {
-                {
-                    std::lock_guard<std::mutex> g(m_);
-                    propio_ = false;
-                }
-                texto_.clear();
-            } else if (e.xselectionclear.selection == XA_PRIMARY) {
-                {
-                    std::lock_guard<std::mutex> g(m_);
-                    seleccion_propia_ = false;
-                }
-                texto_seleccion_.clear();
-            }
-            break;
-        case SelectionNotify:
-            if (!lectura_ || e.xselection.requestor != w_ || lectura_->por_partes) break;
-            if (e.xselection.property == None) {
-                terminar_lectura(fallo("el portapapeles no tiene texto"));
-            } else {
-                Atom tipo = None;
-                auto datos = tomar_propiedad(&tipo);
-                if (!datos) terminar_lectura(fallo("no se pudo leer el portapapeles"));
-                else if (tipo == INCR_) lectura_->por_partes = true;  // pieces follow as PropertyNotify
-                else terminar_lectura(std::move(*datos));
-            }
+            if (e.xselectionclear.selection == CLIPBOARD_) portapapeles_ = {};
+            else if (e.xselectionclear.selection == XA_PRIMARY) seleccion_ = {};
             break;
         case PropertyNotify:
-            if (lectura_ && lectura_->por_partes && e.xproperty.window == w_ && e.xproperty.atom == PROP_ &&
-                e.xproperty.state == PropertyNewValue) {
-                Atom tipo = None;
-                auto pieza = tomar_propiedad(&tipo);
-                if (!pieza) terminar_lectura(fallo("no se pudo leer el portapapeles"));
-                else if (pieza->empty()) terminar_lectura(std::move(lectura_->datos));
-                else {
-                    lectura_->datos += *pieza;
-                    lectura_->plazo = Reloj::now() + PLAZO_LECTURA;
-                }
-            }
+            if (e.xproperty.state == PropertyDelete && envios_.seguir(e.xproperty.window, e.xproperty.atom))
+                ultima_peticion_ = Reloj::now();
             break;
         default:
             break;
@@ -366,88 +476,69 @@ private:
         n.target = r.target;
         n.time = r.time;
         n.property = r.property != None ? r.property : r.target;  // obsolete clients send None
-        const bool portapapeles = r.selection == CLIPBOARD_;
-        bool mio;
-        {
-            std::lock_guard<std::mutex> g(m_);
-            mio = portapapeles ? propio_ : r.selection == XA_PRIMARY && seleccion_propia_;
-            if (mio) ultima_peticion_ = Reloj::now();
-        }
-        const std::string& servido = portapapeles ? texto_ : texto_seleccion_;
-        bool texto = r.target == UTF8_ || r.target == MIME_UTF8_ || r.target == TEXT_ || r.target == XA_STRING;
-        if (!mio) {
+        const Oferta* o = r.selection == CLIPBOARD_ ? &portapapeles_ : r.selection == XA_PRIMARY ? &seleccion_ : nullptr;
+        if (!o || !o->propia) {
             n.property = None;
         } else if (r.target == TARGETS_) {
-            Atom t[] = {TARGETS_, UTF8_, MIME_UTF8_, TEXT_, XA_STRING};
+            ultima_peticion_ = Reloj::now();
+            std::vector<Atom> t = {TARGETS_};
+            if (o->buscar(UTF8_)) t.push_back(TEXT_);
+            for (const auto& f : o->formatos) t.push_back(f.atomo);
             XChangeProperty(d_, r.requestor, n.property, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<unsigned char*>(t), 5);
-        } else if (texto && servido.size() <= limite_bytes_) {
-            std::string latin1;
-            const std::string* datos = &servido;
-            Atom tipo = r.target == TEXT_ ? UTF8_ : r.target;
-            if (r.target == XA_STRING) {
-                latin1 = a_latin1(servido);
-                datos = &latin1;
+                            reinterpret_cast<unsigned char*>(t.data()), static_cast<int>(t.size()));
+        } else if (const Oferta::Formato* f = o->buscar(r.target == TEXT_ ? UTF8_ : r.target)) {
+            ultima_peticion_ = Reloj::now();
+            const Atom tipo = r.target == TEXT_ ? UTF8_ : r.target;
+            if (f->datos->size() <= detalle::PIEZA_INCR) {
+                XChangeProperty(d_, r.requestor, n.property, tipo, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(f->datos->data()),
+                                static_cast<int>(f->datos->size()));
+            } else {
+                envios_.empezar(r.requestor, n.property, tipo, f->datos);
             }
-            XChangeProperty(d_, r.requestor, n.property, tipo, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(datos->data()), static_cast<int>(datos->size()));
-            {
-                std::lock_guard<std::mutex> g(m_);
-                ++entregas_;
-                ultima_entrega_ = Reloj::now();
-            }
+            ++entregas_;
+            ultima_entrega_ = Reloj::now();
         } else {
             n.property = None;
         }
         XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
     }
 
-    // STRING is Latin-1: characters beyond it become '?'.
-    static std::string a_latin1(const std::string& utf8) {
-        std::string s;
-        for (std::size_t i = 0; i < utf8.size();) {
-            unsigned char c = static_cast<unsigned char>(utf8[i]);
-            std::uint32_t v = c;
-            int largo = 1;
-            if (c >= 0xF0) largo = 4, v = c & 0x07;
-            else if (c >= 0xE0) largo = 3, v = c & 0x0F;
-            else if (c >= 0xC0) largo = 2, v = c & 0x1F;
-            for (int k = 1; k < largo && i + k < utf8.size(); ++k)
-                v = (v << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-            i += largo;
-            s += v < 0x100 ? static_cast<char>(v) : '?';
-        }
-        return s;
-    }
-
     Display* d_;
     Window w_ = 0;
     int despertar_leer_, despertar_escribir_;
-    Atom CLIPBOARD_, UTF8_, MIME_UTF8_, TARGETS_, TEXT_, INCR_, PROP_;
-    std::size_t limite_bytes_ = 0;
+    Atom CLIPBOARD_, UTF8_, MIME_UTF8_, TARGETS_, TEXT_, SECRETO_;
+    int evento_xfixes_ = -1;
     std::thread hilo_;
-
-    // A paste's displaced text, waiting to go back.
-    struct Restauracion {
-        std::uint64_t desde;
-        std::optional<std::string> guardado;
-        Reloj::time_point inicio;
-    };
 
     std::mutex m_;
     std::deque<std::shared_ptr<Peticion>> cola_;
     bool parar_ = false;
-    bool propio_ = false;
-    bool seleccion_propia_ = false;
-    std::uint64_t entregas_ = 0;
+    std::atomic<std::uint64_t> entregas_{0};
+
+    // The clipboard's thread only.
+    struct Restauracion {
+        Espera espera;
+        ContenidoPortapapeles guardado;
+    };
+    struct LecturaEnCurso {
+        LecturaEnCurso(std::shared_ptr<Peticion> p, Display* d, Atom seleccion, bool todo)
+            : peticion(std::move(p)), lectura(d, seleccion, todo) {}
+        std::shared_ptr<Peticion> peticion;
+        LecturaX11 lectura;
+        Reloj::time_point plazo() const { return lectura.plazo(); }
+        void revisar(Reloj::time_point ahora) { lectura.revisar(ahora); }
+    };
+    Oferta portapapeles_, seleccion_;
+    std::uint64_t cambios_ = 0;
     Reloj::time_point ultima_entrega_{}, ultima_peticion_{};
     std::optional<Restauracion> restauracion_;
-
-    // Owner thread only.
-    std::string texto_;
-    std::string texto_seleccion_;
+    // The selection offered for a terminal's paste goes at its paste's due time, even when a later write
+    // cancelled that paste's restore.
+    std::optional<Espera> liberacion_;
+    detalle::EnviosIncr envios_{d_};
     std::deque<std::shared_ptr<Peticion>> lecturas_;
-    std::optional<Lectura> lectura_;
+    std::optional<LecturaEnCurso> lectura_;
 };
 
 }  // namespace

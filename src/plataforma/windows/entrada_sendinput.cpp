@@ -12,6 +12,10 @@ WORD codigo_virtual(TeclaSintetica t) {
     case TeclaSintetica::Mayusculas: return VK_SHIFT;
     case TeclaSintetica::V: return 'V';
     case TeclaSintetica::Insertar: return VK_INSERT;
+    case TeclaSintetica::Alt: return VK_MENU;
+    case TeclaSintetica::ControlIzquierdo: return VK_LCONTROL;
+    case TeclaSintetica::AltIzquierdo: return VK_LMENU;
+    case TeclaSintetica::C: return 'C';
     }
     return 0;
 }

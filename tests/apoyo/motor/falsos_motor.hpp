@@ -73,6 +73,7 @@ public:
     explicit InsercionFalsa(Diario& d) : diario(d) {}
     EstadoCaja detectar_caja() override { return caja; }
     Resultado<bool> pegar_texto(const std::string& texto) override;
+    void anticipar_guardado() override { ++anticipos; }
     Hecho copiar_al_portapapeles(const std::string& texto) override;
     Resultado<std::string> copiar_seleccion() override;
 
@@ -81,6 +82,7 @@ public:
     std::optional<std::string> error_pegado;
     bool teclas_perdidas = false;
     std::optional<std::string> seleccion;  // none: nothing selected
+    int anticipos = 0;                      // calls of anticipar_guardado
 };
 
 class HilosFalsos final : public PuertoHilos {

@@ -1,12 +1,14 @@
 // The whole dictation under wine: sibra.exe (a test build, with the views that load nothing) signed in
 // against the test back end on 127.0.0.1, push-to-talk typed on the X display while espeak-ng speaks
 // into the virtual microphone, and the answer pasted into a program of its own, with the history row
-// written and the user's clipboard given back; then the tray's "Salir", chosen with the mouse, ends it.
+// written and the user's clipboard given back; then the dictionary key over a selected word; then the
+// tray's "Salir", chosen with the mouse, ends it.
 #include "apoyo/partes_cuenta.hpp"
 #include "apoyo_windows.hpp"
 #include "escritorio/escritorio_prueba.hpp"
 
 #include "datos/cuenta.hpp"
+#include "datos/diccionario.hpp"
 #include "datos/historial.hpp"
 #include "datos/servicio.hpp"
 #include "plataforma/inspeccion.hpp"
@@ -148,6 +150,34 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
         std::printf("[medida] soltar -> texto en el campo bajo wine: p50 %.0f ms, p99 %.0f ms, máx %.0f ms (%zu dictados)\n",
                     percentil(latencias, 0.5), percentil(latencias, 0.99),
                     *std::max_element(latencias.begin(), latencias.end()), latencias.size());
+
+    // Ctrl+Alt+D over a word selected in the other program: the word goes into the dictionary and the
+    // user's clipboard is back.
+    {
+        SCOPED_TRACE("diccionario");
+        destino.poner_texto(Destino::Edicion, L"palabra ñandú");
+        ASSERT_TRUE(destino.traer_al_frente(Destino::Edicion));
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(destino.control(Destino::Edicion), EM_SETSEL, 8, -1, SMTO_ABORTIFHUNG, 5000, &r);
+        ASSERT_TRUE((*portapapeles)->escribir("lo que había antes ñ"));
+        const std::size_t desde = leer_todo(bitacora).size();
+        ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Ventana de otro proceso' windowactivate --sync; "
+                                    "xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L"));
+        EXPECT_TRUE(esperar_hasta([&] {
+            return leer_todo(bitacora).find("[diccionario] seleccion de 5 chars -> Some(Ok(true))", desde) !=
+                   std::string::npos;
+        }, 15000)) << leer_todo(bitacora).substr(desde);
+        auto base = abrir_historial();
+        ASSERT_TRUE(base.ok()) << base.error();
+        auto palabras = listar_palabras(base.valor());
+        ASSERT_TRUE(palabras.ok()) << palabras.error();
+        EXPECT_NE(std::find(palabras.valor().begin(), palabras.valor().end(), "ñandú"), palabras.valor().end());
+        EXPECT_TRUE(esperar_hasta([&] {
+            auto t = (*portapapeles)->leer();
+            return t && *t == "lo que había antes ñ";
+        }, 5000));
+        EXPECT_EQ(destino.texto(Destino::Edicion), L"palabra ñandú");
+    }
 
     // The tray's "Salir", chosen with the mouse: a right click on the docked icon, then a click on the
     // menu's last item, ends the program cleanly.

@@ -242,7 +242,8 @@ inline std::pair<std::string, DWORD> correr_esta_prueba(const std::wstring& filt
 // it writes after every change.
 class VentanaOtroProceso final : public Destino {
 public:
-    VentanaOtroProceso() {
+    // `opciones`: more of the program's arguments (--pegar-tras=MS).
+    explicit VentanaOtroProceso(const std::wstring& opciones = L"") {
         wchar_t temporal[MAX_PATH] = L"";
         GetTempPathW(MAX_PATH, temporal);
         static std::atomic<int> cuenta{0};
@@ -250,7 +251,7 @@ public:
                    std::to_wstring(++cuenta);
         CreateDirectoryW(carpeta_.c_str(), nullptr);
         std::wstring programa = ruta_z(SIBRA_VENTANA_TEXTO_WIN32);
-        std::wstring linea = L"\"" + programa + L"\" \"--salida=" + carpeta_ + L"\" \"--titulo=" + TITULO + L"\"";
+        std::wstring linea = L"\"" + programa + L"\" \"--salida=" + carpeta_ + L"\" \"--titulo=" + TITULO + L"\" " + opciones;
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
@@ -283,6 +284,11 @@ public:
     void enfocar(Control c) override {
         DWORD_PTR r = 0;
         SendMessageTimeoutW(ventana_, WM_APP, static_cast<WPARAM>(c), 0, SMTO_ABORTIFHUNG, 5000, &r);
+    }
+    // The program copies the control's whole text to the clipboard, as its user would.
+    void copiar(Control c) {
+        DWORD_PTR r = 0;
+        SendMessageTimeoutW(ventana_, WM_APP + 1, static_cast<WPARAM>(c), 0, SMTO_ABORTIFHUNG, 5000, &r);
     }
     // The file the program writes the control's text to.
     std::wstring archivo(Control c) const {

@@ -26,11 +26,14 @@ TEST(PortapapelesWin32, DevuelveElTextoUnicodeTalCual) {
     SALTAR_SIN_ESCRITORIO();
     auto p = crear_portapapeles_win32();
     ASSERT_TRUE(p) << p.error();
-    for (const std::string& t : {texto_largo(), std::string("línea 1\r\nlínea 2 😀"), std::string(" ")}) {
-        ASSERT_TRUE((*p)->escribir(t));
-        auto leido = (*p)->leer();
-        ASSERT_TRUE(leido) << leido.error();
-        EXPECT_EQ(*leido, t);
+    // A copy is handed over at once, a dictation offered until a program asks: both read back the same.
+    for (ClaseTexto clase : {ClaseTexto::Copia, ClaseTexto::Corriente}) {
+        for (const std::string& t : {texto_largo(), std::string("línea 1\r\nlínea 2 😀"), std::string(" ")}) {
+            ASSERT_TRUE((*p)->escribir(t, clase));
+            auto leido = (*p)->leer();
+            ASSERT_TRUE(leido) << leido.error();
+            EXPECT_EQ(*leido, t);
+        }
     }
     EXPECT_FALSE((*p)->leer_seleccion_primaria());
     // Something other than text on the clipboard is no text.
@@ -55,19 +58,22 @@ void pegar_en(Destino& ventana) {
         SCOPED_TRACE(caso.control);
         ASSERT_TRUE((*portapapeles)->escribir("lo que el usuario tenía"));
         ASSERT_TRUE(ventana.traer_al_frente(caso.control));
-        auto anterior = (*portapapeles)->leer();
+        auto anterior = (*portapapeles)->guardar();
         ASSERT_TRUE(anterior);
-        ASSERT_TRUE((*portapapeles)->escribir(dictado));
+        ASSERT_TRUE((*portapapeles)->escribir(dictado, ClaseTexto::Corriente));
+        const std::uint64_t antes = (*portapapeles)->entregas();
         ASSERT_EQ((*entrada)->enviar(PEGAR), 4);
         const std::wstring esperado = caso.entra ? detalle::a_ancho(dictado) : L"";
         if (caso.entra) {
             EXPECT_TRUE(esperar_hasta([&] { return ventana.texto(caso.control) == esperado; }));
         }
-        (*portapapeles)->restaurar_tras_pegado((*portapapeles)->entregas(), *anterior, 140);
+        (*portapapeles)->restaurar_tras_pegado(antes, *anterior, 140);
         EXPECT_EQ(ventana.texto(caso.control), esperado);
-        auto despues = (*portapapeles)->leer();
-        ASSERT_TRUE(despues);
-        EXPECT_EQ(*despues, "lo que el usuario tenía");
+        // The restore happens on the clipboard's thread once the target is done.
+        EXPECT_TRUE(esperar_hasta([&] {
+            auto despues = (*portapapeles)->leer();
+            return despues && *despues == "lo que el usuario tenía";
+        }));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "plataforma/windows/teclado_hook.hpp"
+#include "plataforma/windows/entrada_sendinput.hpp"
 
 #include "datos/bitacora.hpp"
 #include "escritorio_prueba.hpp"
@@ -175,6 +176,49 @@ TEST(TecladoHook, RechazadoElHiloAcabaConSuLineaYElCanalSigueAbierto) {
     DeleteFileW(ruta->wstring().c_str());
     RemoveDirectoryW(ruta->parent_path().wstring().c_str());
     RemoveDirectoryW(carpeta.c_str());
+}
+
+// The selection copy lets go of the keys the user still holds: its injected releases end the
+// combination, and the user's own release afterwards adds nothing.
+TEST(TecladoHook, LasSueltasInyectadasTerminanLaCombinacionYLaSueltaRealNoAnadeNada) {
+    SALTAR_SIN_ESCRITORIO();
+    VentanaPrueba ventana;
+    auto fuente = crear_fuente_teclado_hook();
+    auto entrada = crear_entrada_sendinput();
+    ASSERT_TRUE(entrada);
+    Canal<EventoAtajo> canal = crear_canal<EventoAtajo>();
+    GanchoTeclado gancho(*fuente, canal.emisor);
+    std::thread hilo([&] { (void)fuente->ejecutar(gancho); });
+    std::vector<EventoAtajo::Tipo> eventos;
+    auto recibir = [&] {
+        while (auto e = canal.receptor.probar()) eventos.push_back(e->tipo);
+    };
+    auto hasta = [&](EventoAtajo::Tipo tipo, int ms) {
+        return esperar_hasta([&] {
+            recibir();
+            return !eventos.empty() && eventos.back() == tipo;
+        }, ms);
+    };
+    ASSERT_TRUE(esperar_hasta([&] {
+        INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
+        SendInput(2, e, sizeof(INPUT));
+        return hasta(EventoAtajo::Escape, 50);
+    }));
+    ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Destino de prueba' windowactivate --sync; "
+                                "xdotool keydown Control_L keydown Alt_L"));
+    ASSERT_TRUE(hasta(EventoAtajo::ComboAbajo, 10000));
+    eventos.clear();
+    using T = TeclaSintetica;
+    const PulsacionSintetica sueltas[] = {{T::Alt, true}, {T::Control, true}, {T::AltIzquierdo, true},
+                                          {T::ControlIzquierdo, true}};
+    ASSERT_EQ((*entrada)->enviar(sueltas), 4);
+    ASSERT_TRUE(hasta(EventoAtajo::ComboArriba, 5000));
+    // The real release, then an Esc that marks its end: nothing comes between.
+    ASSERT_TRUE(correr_en_linux("xdotool keyup Alt_L keyup Control_L key Escape"));
+    ASSERT_TRUE(hasta(EventoAtajo::Escape, 10000));
+    EXPECT_EQ(eventos, (std::vector<EventoAtajo::Tipo>{EventoAtajo::ComboArriba, EventoAtajo::Escape}));
+    fuente->detener();
+    hilo.join();
 }
 
 }  // namespace
