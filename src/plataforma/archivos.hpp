@@ -20,7 +20,7 @@ std::optional<std::string> leer_archivo(const std::filesystem::path& archivo, st
 // Writes `contenido` whole over `archivo` through `archivo` + ".tmp": the new bytes are flushed to disk
 // before they take the name, and the folder after, so a crash leaves the old file or the new one, never
 // a part. The file is private to the user. A replacement refused because another program holds the file
-// is tried again for about a second. Errors: the system's text; the temporary file is then removed.
+// is tried again for up to 2 s. Errors: the system's text; the temporary file is then removed.
 Hecho reemplazar_archivo(const std::filesystem::path& archivo, std::string_view contenido);
 
 // Gives `archivo` the name `destino` in the same folder, which must not be taken (callers that race
