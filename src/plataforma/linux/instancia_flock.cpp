@@ -46,7 +46,8 @@ Resultado<std::string> carpeta_ejecucion() {
     else if (!S_ISDIR(info.st_mode)) motivo = "no es una carpeta";
     else if (info.st_uid != getuid()) motivo = "pertenece a otro usuario";
     else if ((info.st_mode & 077) != 0) motivo = "otros usuarios tienen acceso a ella";
-    if (motivo) return fallo("la carpeta de ejecución " + carpeta + " no es privada (" + motivo + "); Sibra no la usa");
+    if (motivo)
+        return fallo("la carpeta de ejecución " + carpeta + " no es privada (" + motivo + "); Sibra no la usa");
     return carpeta;
 }
 
