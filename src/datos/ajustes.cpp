@@ -1,14 +1,14 @@
 #include "datos/ajustes.hpp"
 
 #include "comun/texto.hpp"
+#include "plataforma/archivos.hpp"
 #include "plataforma/carpeta.hpp"
 
-#include <cerrno>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+
+#include <chrono>
 #include <mutex>
-#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -17,11 +17,6 @@ namespace {
 
 fs::path ruta_desde_utf8(const std::string& texto) {
     return fs::path(std::u8string(texto.begin(), texto.end()));
-}
-
-std::string texto_de_errno(int numero, const char* alternativa) {
-    if (numero == 0) return alternativa;
-    return std::error_code(numero, std::generic_category()).message();
 }
 
 // Saves run one at a time: the settings are read, merged and replaced as one step.
@@ -75,51 +70,29 @@ void preparar_carpeta_de(const fs::path& archivo) {
 }
 
 Hecho escribir_archivo_privado(const fs::path& archivo, std::string_view contenido) {
-    fs::path temporal = archivo;
-    temporal += ".tmp";
-    std::error_code ec;
-    {
-        errno = 0;
-        std::ofstream salida(temporal, std::ios::binary | std::ios::trunc);
-        if (!salida) return fallo(texto_de_errno(errno, "no se pudo crear el archivo"));
-        fs::permissions(temporal, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-        salida.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
-        salida.flush();
-        if (!salida) {
-            const int numero = errno;
-            salida.close();
-            fs::remove(temporal, ec);
-            return fallo(texto_de_errno(numero, "no se pudo escribir el archivo"));
-        }
-    }
-    fs::rename(temporal, archivo, ec);
-    if (ec) {
-        std::error_code ignorado;
-        fs::remove(temporal, ignorado);
-        return fallo(ec.message());
-    }
-    return {};
+    return reemplazar_archivo(archivo, contenido);
 }
 
 std::optional<std::string> leer_archivo_acotado(const fs::path& archivo, std::uintmax_t limite) noexcept {
+    return leer_archivo(archivo, limite);
+}
+
+fs::path ruta_danada(const fs::path& archivo) {
+    std::string marca = "sin-fecha";
     try {
-        std::error_code ec;
-        // A folder in the file's place opens as a stream and then fails (or throws) on the first read.
-        if (!fs::is_regular_file(archivo, ec)) return std::nullopt;
-        const std::uintmax_t tamano = fs::file_size(archivo, ec);
-        if (ec || tamano > limite) return std::nullopt;
-        std::ifstream entrada(archivo, std::ios::binary);
-        if (!entrada) return std::nullopt;
-        // One byte past the limit tells a file that grew since the size was asked.
-        std::string contenido(static_cast<std::size_t>(limite) + 1, '\0');
-        entrada.read(contenido.data(), static_cast<std::streamsize>(contenido.size()));
-        if (entrada.bad()) return std::nullopt;
-        const auto leidos = static_cast<std::uintmax_t>(entrada.gcount());
-        if (leidos > limite) return std::nullopt;
-        contenido.resize(static_cast<std::size_t>(leidos));
-        return contenido;
+        const std::tm local = fmt::localtime(std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()));
+        marca = fmt::format("{:%Y%m%d-%H%M%S}", local);
     } catch (...) {
-        return std::nullopt;
+        // A clock that fmt refuses: the name only has to be free.
+    }
+    const std::u8string tronco = archivo.stem().u8string();
+    const std::string base = std::string(tronco.begin(), tronco.end()) + "-dañado-" + marca;
+    std::error_code ec;
+    for (int n = 1;; ++n) {
+        const std::string nombre = n == 1 ? base : base + "-" + std::to_string(n);
+        fs::path candidata = archivo.parent_path() / ruta_desde_utf8(nombre);
+        candidata += archivo.extension();
+        if (!fs::exists(fs::symlink_status(candidata, ec)) || n >= 1000) return candidata;
     }
 }
 
@@ -131,14 +104,29 @@ json ajustes_por_defecto() {
 
 namespace {
 
-json leer_ajustes_guardados() {
-    json ajustes = ajustes_por_defecto();
+struct Lectura {
+    json ajustes;
+    // The file is there but gave the defaults: what it holds is the user's and must not be written over.
+    bool danado = false;
+};
+
+Lectura leer_ajustes_guardados() {
+    Lectura lectura{ajustes_por_defecto()};
+    json& ajustes = lectura.ajustes;
     auto ruta = ruta_preferencias();
-    if (!ruta) return ajustes;
+    if (!ruta) return lectura;
     auto contenido = leer_archivo_acotado(*ruta, LIMITE_AJUSTES);
-    if (!contenido || !es_utf8_valido(*contenido)) return ajustes;
+    if (!contenido) {
+        // A folder in the file's place is not the user's settings; the save then fails on its own.
+        std::error_code ec;
+        lectura.danado = fs::is_regular_file(*ruta, ec);
+        return lectura;
+    }
+    lectura.danado = true;
+    if (!es_utf8_valido(*contenido)) return lectura;
     auto guardados = leer_json(sin_marcas_de_orden(*contenido));
-    if (!guardados || !guardados->is_object()) return ajustes;
+    if (!guardados || !guardados->is_object()) return lectura;
+    lectura.danado = false;
     for (auto& [clave, valor] : guardados->items()) {
         std::string destino = clave;
         bool omitir = false;
@@ -150,32 +138,42 @@ json leer_ajustes_guardados() {
         }
         if (!omitir) ajustes[destino] = std::move(valor);
     }
-    return ajustes;
+    return lectura;
+}
+
+Lectura leer_ajustes_sin_fallo() {
+    try {
+        return leer_ajustes_guardados();
+    } catch (...) {
+        // Out of memory while merging: what the file holds cannot be had, so the defaults; the file itself
+        // is fine and is not set aside.
+        return Lectura{ajustes_por_defecto()};
+    }
 }
 
 }  // namespace
 
-json leer_ajustes() {
-    try {
-        return leer_ajustes_guardados();
-    } catch (...) {
-        // Out of memory while merging: what the file holds cannot be had, so the defaults.
-        return ajustes_por_defecto();
-    }
-}
+json leer_ajustes() { return leer_ajustes_sin_fallo().ajustes; }
 
 Hecho guardar_ajustes(const json& parche) {
     auto ruta = ruta_preferencias();
     if (!ruta) return fallo("sin carpeta de configuración");
     std::lock_guard bloqueo(candado_ajustes());
     preparar_carpeta_de(*ruta);
-    json ajustes = leer_ajustes();
+    Lectura lectura = leer_ajustes_sin_fallo();
+    json& ajustes = lectura.ajustes;
     if (parche.is_object()) {
         for (const auto& [clave, valor] : parche.items()) ajustes[clave] = valor;
     }
     const std::string texto = volcar_json(ajustes);
     // A larger file would read back as the defaults: every setting would be lost.
     if (texto.size() > LIMITE_AJUSTES) return fallo("los ajustes pasan de 1 MiB");
+    // An unreadable file still holds the user's own values: kept beside, byte for byte, before the save
+    // writes the defaults plus the patch in its place.
+    if (lectura.danado) {
+        if (auto apartado = apartar_archivo(*ruta, ruta_danada(*ruta)); !apartado)
+            return fallo("no se pudo apartar el archivo de ajustes ilegible: " + apartado.error());
+    }
     return escribir_archivo_privado(*ruta, texto);
 }
 

@@ -28,12 +28,16 @@ std::optional<std::filesystem::path> ruta_historial();
 // Creates the folder that will hold `archivo`, with missing parents, 0700 for the ones it makes.
 // Failures are ignored: the write that follows reports its own.
 void preparar_carpeta_de(const std::filesystem::path& archivo);
-// Writes `contenido` whole over `archivo` through a temporary file in the same folder that then replaces
-// it, so an interrupted write leaves the old file. The file is private to the user (0600).
+// Writes `contenido` whole over `archivo` through a temporary file in the same folder, flushed, that then
+// replaces it, so an interrupted write leaves the old file. The file is private to the user (0600).
 Hecho escribir_archivo_privado(const std::filesystem::path& archivo, std::string_view contenido);
 // The whole of a regular file of at most `limite` bytes; absent for anything else (no file, a folder or
-// another kind of file in its place, no access, a read error, a larger file). Never throws.
+// another kind of file in its place, no access, a read error, a larger file). A save may replace the file
+// while it is read. Never throws.
 std::optional<std::string> leer_archivo_acotado(const std::filesystem::path& archivo, std::uintmax_t limite) noexcept;
+// A free name beside `archivo` for a damaged copy kept aside: historial.sqlite gives
+// historial-dañado-AAAAMMDD-HHMMSS.sqlite (local time; "-2", "-3", ... when that name is taken).
+std::filesystem::path ruta_danada(const std::filesystem::path& archivo);
 
 // A settings file larger than this counts as malformed, and a save that would pass it is refused.
 inline constexpr std::uintmax_t LIMITE_AJUSTES = 1024 * 1024;
@@ -46,9 +50,10 @@ json ajustes_por_defecto();
 // is stored too.
 json leer_ajustes();
 // Merges `parche` key by key (values replaced whole) into the stored settings and writes them compactly.
-// A patch that is not an object merges nothing but still rewrites the file. Saves are serialised.
-// Errors: "sin carpeta de configuración", "los ajustes pasan de 1 MiB", or the system's text for a failed
-// write.
+// A patch that is not an object merges nothing but still rewrites the file. Saves are serialised. A file
+// that is there but reads as the defaults is first moved aside to preferencias-dañado-<time>.json.
+// Errors: "sin carpeta de configuración", "los ajustes pasan de 1 MiB", the damaged file that could not be
+// moved aside, or the system's text for a failed write.
 Hecho guardar_ajustes(const json& parche);
 
 // Command bodies of the pages. `cambiar_arranque` switches start with the system (true: on); it is

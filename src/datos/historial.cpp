@@ -1,16 +1,21 @@
 #include "datos/historial.hpp"
 
+#include "comun/informe.hpp"
 #include "comun/unicode.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/detalle/sentencia.hpp"
 #include "datos/diccionario.hpp"
+#include "plataforma/archivos.hpp"
 
 #include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -122,22 +127,90 @@ Base& Base::operator=(Base&& otra) noexcept {
 
 Base::~Base() { sqlite3_close_v2(nativa_); }
 
-Resultado<Base> abrir_base(const fs::path& ruta) {
-    preparar_carpeta_de(ruta);
+namespace {
+
+// One open as the steps say, with SQLite's primary result code of the failure (SQLITE_OK on success, -1
+// for a failure that is not SQLite's).
+struct Apertura {
+    Resultado<Base> base;
+    int codigo;
+};
+
+Apertura abrir_una_vez(const fs::path& ruta) {
     const std::u8string u8 = ruta.u8string();
     const std::string nombre(u8.begin(), u8.end());
     if (nombre.empty() || nombre.find('\0') != std::string::npos)
-        return fallo("la ruta de la base de datos no es válida");
+        return {fallo("la ruta de la base de datos no es válida"), -1};
     sqlite3* nativa = nullptr;
     const int rc = sqlite3_open_v2(nombre.c_str(), &nativa,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                    nullptr);
     Base base(nativa);
-    if (rc != SQLITE_OK) return fallo(nativa ? sqlite3_errmsg(nativa) : sqlite3_errstr(rc));
+    if (rc != SQLITE_OK) return {fallo(nativa ? sqlite3_errmsg(nativa) : sqlite3_errstr(rc)), rc & 0xff};
     sqlite3_busy_timeout(nativa, 5000);
-    if (auto r = crear_tabla_dictados(base); !r) return r.fallo();
-    if (auto r = crear_tabla_diccionario(base); !r) return r.fallo();
-    return base;
+    for (auto crear : {&crear_tabla_dictados, &crear_tabla_diccionario}) {
+        // The schema statements are the first to read the file: a damaged one fails here.
+        if (auto r = crear(base); !r) return {r.fallo(), sqlite3_errcode(nativa) & 0xff};
+    }
+    return {std::move(base), SQLITE_OK};
+}
+
+// Not a database at all, or one whose own structure is broken: nothing will ever open it again. A busy
+// or locked file is only in use, and is left alone.
+std::string nombre_de(const fs::path& ruta) {
+    const std::u8string u8 = ruta.filename().u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+bool danada(int codigo) { return codigo == SQLITE_NOTADB || codigo == SQLITE_CORRUPT; }
+
+// Engine, page commands and tray may all find the damaged file at once: one of them moves it aside,
+// the others then open the new file.
+std::mutex& candado_apartar() {
+    static std::mutex& candado = *new std::mutex;
+    return candado;
+}
+
+// The database and the files SQLite keeps beside it, under the damaged name (SQLite itself removes
+// most of those it cannot use when it opens the database). The files beside go first: once the database has left its name, an opener may already be making the new one there, with a
+// journal of its own that must stay.
+Hecho apartar_base(const fs::path& ruta, const fs::path& destino) {
+    std::vector<std::pair<fs::path, fs::path>> movidos;
+    for (const char* sufijo : {"-journal", "-wal", "-shm"}) {
+        fs::path junto = ruta, nuevo = destino;
+        junto += sufijo;
+        nuevo += sufijo;
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(junto, ec)) && apartar_archivo(junto, nuevo))
+            movidos.emplace_back(junto, nuevo);
+    }
+    auto r = apartar_archivo(ruta, destino);
+    if (!r) {
+        // The database stays where it was: its files go back beside it.
+        for (const auto& [junto, nuevo] : movidos) (void)apartar_archivo(nuevo, junto);
+    }
+    return r;
+}
+
+}  // namespace
+
+Resultado<Base> abrir_base(const fs::path& ruta) {
+    preparar_carpeta_de(ruta);
+    Apertura primera = abrir_una_vez(ruta);
+    if (primera.base || !danada(primera.codigo)) return std::move(primera.base);
+    std::lock_guard candado(candado_apartar());
+    // Another opener may have moved it aside and made the new one while this one waited.
+    Apertura otra = abrir_una_vez(ruta);
+    if (otra.base || !danada(otra.codigo)) return std::move(otra.base);
+    const fs::path destino = ruta_danada(ruta);
+    if (auto apartada = apartar_base(ruta, destino); !apartada) {
+        informar(fmt::format("[historial] la base {} está dañada ({}) y no se pudo apartar: {}", nombre_de(ruta),
+                             otra.base.error(), apartada.error()));
+        return std::move(otra.base);
+    }
+    informar(fmt::format("[historial] la base {} estaba dañada ({}): se guardó aparte como {} y se empieza una nueva",
+                         nombre_de(ruta), otra.base.error(), nombre_de(destino)));
+    return std::move(abrir_una_vez(ruta).base);
 }
 
 Resultado<Base> abrir_historial() {

@@ -1,6 +1,7 @@
 #include "marco/puente.hpp"
 
 #include "comun/informe.hpp"
+#include "comun/json.hpp"
 #include "comun/texto.hpp"
 #include "marco/aplicacion.hpp"
 
@@ -17,12 +18,13 @@ using nlohmann::json;
 
 std::string volcar(const json& valor) { return valor.dump(-1, ' ', false, json::error_handler_t::replace); }
 
+// Through the bounded reader: a message nested deeper than any page sends would be copied, dumped and
+// destroyed by recursion, one stack frame per level, until the UI process dies.
 std::optional<json> leer(const std::string& texto) {
-    try {
-        return json::parse(texto);
-    } catch (const json::exception&) {
-        return std::nullopt;
-    }
+    if (texto.size() > TOPE_MENSAJE_PAGINA) return std::nullopt;
+    auto mensaje = leer_json(texto);
+    if (!mensaje) return std::nullopt;
+    return std::move(*mensaje);
 }
 
 std::string texto_de(const json& objeto, const char* clave) {

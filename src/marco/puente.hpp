@@ -36,6 +36,9 @@ struct LlamadaComando {
 inline constexpr std::size_t TOPE_RESPUESTA_COMANDO = 16u * 1024u * 1024u;
 inline constexpr std::size_t TOPE_CARGA_EVENTO = 1024u * 1024u;
 inline constexpr std::size_t TOPE_MENSAJE_ERROR = 4096;
+// A page message larger than this is answered as a malformed one: the largest a page sends with reason is
+// a settings patch or an event payload, each refused above 1 MiB anyway.
+inline constexpr std::size_t TOPE_MENSAJE_PAGINA = 4u * 1024u * 1024u;
 inline constexpr const char* RESPUESTA_DEMASIADO_GRANDE = "la respuesta del comando es demasiado grande";
 
 // The one reply of a command call. Any thread; only the first answer counts; dropping it

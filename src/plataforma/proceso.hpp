@@ -31,5 +31,6 @@ Hecho reemplazar_ejecutable(const std::filesystem::path& destino, std::string_vi
 // single instance free and nothing of this one's open files. Returns only when that failed.
 Hecho reiniciar_proceso();
 
-// Ends the process now with `codigo`, without running destructors under the threads that still run.
+// Ends the process now with `codigo`, without running destructors under the threads that still run; what
+// was registered with deshacer_al_salir (comun/salida.hpp) runs first, and before a restart too.
 [[noreturn]] void terminar_proceso(int codigo);

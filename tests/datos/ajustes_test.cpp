@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,4 +181,93 @@ TEST_F(Ajustes, ComandosLeerYGuardar) {
     ASSERT_FALSE(sin.ok());
     EXPECT_EQ(sin.error(), "sin carpeta de configuración");
     EXPECT_EQ(cambios, std::vector<bool>{false}) << "el cambio de arranque vale aunque falle el guardado";
+}
+
+namespace {
+
+// The settings files set aside next to preferencias.json, by name.
+std::vector<std::filesystem::path> apartados(const std::filesystem::path& carpeta) {
+    std::vector<std::filesystem::path> salida;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta, ec)) {
+        const std::u8string nombre = e.path().filename().u8string();
+        if (nombre.rfind(u8"preferencias-dañado-", 0) == 0) salida.push_back(e.path());
+    }
+    return salida;
+}
+
+}  // namespace
+
+TEST_F(Ajustes, UnArchivoIlegibleQuedaApartadoAntesDelPrimerGuardado) {
+    struct Caso {
+        const char* nombre;
+        std::string bytes;
+    };
+    const std::vector<Caso> casos = {
+        {"cortado", R"({"tema":"oscuro","idioma":"es","tamano_isla":"gra)"},
+        {"no UTF-8", "{\"tema\":\"\xFF\xFE\"}"},
+        {"no es un objeto", R"(["tema","oscuro"])"},
+        {"vacío", ""},
+        {"por encima del límite", R"({"tema":")" + std::string(LIMITE_AJUSTES, 'a') + "\"}"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        for (const auto& viejo : apartados(carpeta.carpeta())) std::filesystem::remove(viejo);
+        escribir_todo(archivo(), caso.bytes);
+        EXPECT_EQ(volcar_json(leer_ajustes()), DEFECTOS);
+        EXPECT_TRUE(apartados(carpeta.carpeta()).empty()) << "leer no aparta nada";
+
+        ASSERT_TRUE(guardar_ajustes(json{{"idioma", "es"}}).ok());
+        const auto aparte = apartados(carpeta.carpeta());
+        ASSERT_EQ(aparte.size(), 1u);
+        const std::u8string nombre = aparte[0].filename().u8string();
+        EXPECT_EQ(nombre.size(), std::u8string(u8"preferencias-dañado-AAAAMMDD-HHMMSS.json").size())
+            << std::string(nombre.begin(), nombre.end());
+        EXPECT_EQ(aparte[0].extension(), ".json");
+        EXPECT_TRUE(leer_todo(aparte[0]) == caso.bytes) << "la copia guarda los bytes originales";
+        EXPECT_EQ(json::parse(leer_todo(archivo()))["idioma"], "es");
+
+        // The file is readable again: the next save sets nothing more aside.
+        ASSERT_TRUE(guardar_ajustes(json{{"tema", "claro"}}).ok());
+        EXPECT_EQ(apartados(carpeta.carpeta()).size(), 1u);
+    }
+    // Two damaged files within one second keep both.
+    escribir_todo(archivo(), "{");
+    ASSERT_TRUE(guardar_ajustes(json::object()).ok());
+    escribir_todo(archivo(), "[");
+    ASSERT_TRUE(guardar_ajustes(json::object()).ok());
+    EXPECT_GE(apartados(carpeta.carpeta()).size(), 3u);
+}
+
+TEST_F(Ajustes, UnArchivoLegibleOAusenteNoSeAparta) {
+    ASSERT_TRUE(guardar_ajustes(json{{"tema", "claro"}}).ok());
+    ASSERT_TRUE(guardar_ajustes(json{{"tema", "oscuro"}}).ok());
+    EXPECT_TRUE(apartados(carpeta.carpeta()).empty());
+}
+
+// Windows refuses to rename over a file that a reader holds open without FILE_SHARE_DELETE; our reader
+// shares it, and a reader never sees half a file.
+TEST_F(Ajustes, GuardarMientrasOtroHiloLeeNoFallaNuncaNiSeLeeAMedias) {
+    ASSERT_TRUE(guardar_ajustes(json{{"n", 0}}).ok());
+    std::atomic<bool> fin{false};
+    std::atomic<int> lecturas{0}, rotas{0};
+    std::thread lector([&] {
+        while (!fin) {
+            auto texto = leer_archivo_acotado(archivo(), LIMITE_AJUSTES);
+            if (!texto || !leer_json(*texto).ok()) ++rotas;
+            ++lecturas;
+        }
+    });
+    while (lecturas == 0) std::this_thread::yield();
+    int fallos = 0;
+    std::string ultimo_error;
+    for (int i = 1; i <= 200; ++i) {
+        auto r = guardar_ajustes(json{{"n", i}, {"relleno", std::string(std::size_t(i) * 50, 'x')}});
+        if (!r) ++fallos, ultimo_error = r.error();
+    }
+    fin = true;
+    lector.join();
+    EXPECT_EQ(fallos, 0) << ultimo_error;
+    EXPECT_EQ(rotas.load(), 0) << "de " << lecturas.load() << " lecturas";
+    EXPECT_EQ(leer_ajustes()["n"], 200);
 }

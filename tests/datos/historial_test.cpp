@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -193,8 +195,8 @@ TEST_F(Historial, BuscarTopaEn2000) {
 }
 
 TEST_F(Historial, ErroresConSusTextos) {
-    std::filesystem::create_directories(carpeta.carpeta());
-    escribir_todo(carpeta.archivo("historial.sqlite"), std::string(4096, 'z'));
+    // A folder in the file's place cannot be opened (a damaged file would be set aside instead).
+    std::filesystem::create_directories(carpeta.archivo("historial.sqlite") / "dentro");
     auto roto = abrir_historial();
     ASSERT_FALSE(roto.ok());
     EXPECT_FALSE(roto.error().empty());
@@ -230,6 +232,100 @@ TEST_F(Historial, VariasConexionesEscribenALaVez) {
     Base base = abrir();
     EXPECT_EQ(*contar_dictados(base), HILOS * FILAS);
     EXPECT_EQ(listar_palabras(base)->size(), static_cast<std::size_t>(FILAS)) << "each word is stored once";
+}
+
+namespace {
+
+// The damaged databases set aside next to historial.sqlite, with the files SQLite keeps beside them.
+std::vector<std::filesystem::path> apartadas(const std::filesystem::path& carpeta) {
+    std::vector<std::filesystem::path> salida;
+    for (const auto& e : std::filesystem::directory_iterator(carpeta)) {
+        const std::u8string nombre = e.path().filename().u8string();
+        if (nombre.rfind(u8"historial-dañado-", 0) == 0) salida.push_back(e.path());
+    }
+    std::sort(salida.begin(), salida.end());
+    return salida;
+}
+
+// A real database with one row whose first page (the schema's b-tree) is broken: SQLite reads it as
+// corrupt rather than as not a database.
+std::string base_con_esquema_roto(const std::filesystem::path& ruta) {
+    {
+        auto base = abrir_base(ruta);
+        EXPECT_TRUE(base.ok());
+        EXPECT_TRUE(guardar_dictado(*base, "antes del daño", 3, "", "", "").ok());
+    }
+    std::string bytes = leer_todo(ruta);
+    EXPECT_GT(bytes.size(), 200u);
+    for (std::size_t i = 100; i < 112; ++i) bytes[i] = '\xFF';
+    std::filesystem::remove(ruta);
+    escribir_todo(ruta, bytes);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(Historial, UnaBaseDanadaSeApartaYSeEmpiezaOtra) {
+    const auto ruta = carpeta.archivo("historial.sqlite");
+    struct Caso {
+        const char* nombre;
+        std::function<std::string()> preparar;  // the damaged file's bytes
+    };
+    const std::vector<Caso> casos = {
+        {"no es una base", [&] { escribir_todo(ruta, std::string(4096, 'z')); return std::string(4096, 'z'); }},
+        {"esquema roto", [&] { return base_con_esquema_roto(ruta); }},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        std::filesystem::remove_all(carpeta.carpeta());
+        const std::string danada = caso.preparar();
+
+        Base base = abrir();
+        ASSERT_TRUE(base.nativa());
+        EXPECT_EQ(*contar_dictados(base), 0) << "una base nueva";
+        EXPECT_TRUE(guardar_dictado(base, "en la nueva", 3, "", "", "").ok());
+
+        const auto aparte = apartadas(carpeta.carpeta());
+        ASSERT_EQ(aparte.size(), 1u);
+        EXPECT_EQ(aparte[0].extension(), ".sqlite");
+        EXPECT_TRUE(leer_todo(aparte[0]) == danada) << "se guarda tal cual";
+        // Reopening finds the new database: nothing more is set aside.
+        Base otra = abrir();
+        EXPECT_EQ(*contar_dictados(otra), 1);
+        EXPECT_EQ(apartadas(carpeta.carpeta()).size(), 1u);
+    }
+}
+
+TEST_F(Historial, VariosQueAbrenALaVezUnaBaseDanadaAcabanEnLaMismaNueva) {
+    escribir_todo(carpeta.archivo("historial.sqlite"), std::string(8192, 'q'));
+    constexpr int HILOS = 4;
+    std::atomic<int> listos{0}, fallos{0};
+    std::vector<std::thread> hilos;
+    for (int h = 0; h < HILOS; ++h)
+        hilos.emplace_back([&, h] {
+            ++listos;
+            while (listos < HILOS) std::this_thread::yield();
+            auto base = abrir_historial();
+            if (!base || !guardar_dictado(*base, "hilo " + std::to_string(h), 2, "", "", "")) ++fallos;
+        });
+    for (auto& hilo : hilos) hilo.join();
+    EXPECT_EQ(fallos.load(), 0);
+    EXPECT_EQ(apartadas(carpeta.carpeta()).size(), 1u) << "uno la aparta, los demás abren la nueva";
+    Base base = abrir();
+    EXPECT_EQ(*contar_dictados(base), HILOS);
+}
+
+TEST_F(Historial, UnaBaseBloqueadaNoSeAparta) {
+    Base primera = abrir();
+    ASSERT_TRUE(guardar_dictado(primera, "mío", 1, "", "", "").ok());
+    ASSERT_EQ(sqlite3_exec(primera.nativa(), "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    // Waits out the busy time-out, then fails.
+    auto bloqueada = abrir_historial();
+    ASSERT_FALSE(bloqueada.ok());
+    EXPECT_TRUE(apartadas(carpeta.carpeta()).empty());
+    ASSERT_EQ(sqlite3_exec(primera.nativa(), "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    Base otra = abrir();
+    EXPECT_EQ(*contar_dictados(otra), 1);
 }
 
 TEST(DiaAnterior, Calendario) {

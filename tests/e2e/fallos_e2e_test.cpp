@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -108,6 +109,29 @@ TEST_F(Fallos, UnDictadoTrasSoltarseElBloqueoDeLaBaseQuedaEnElHistorial) {
     EXPECT_EQ(ventana_->contenido("entrada"), "guardado tras el bloqueo");
     EXPECT_TRUE(esperar_bitacora("[atajo] historial local abierto", desde, 1s)) << bitacora().substr(desde);
     EXPECT_EQ(textos_del_historial(), std::vector<std::string>{"guardado tras el bloqueo"});
+}
+
+TEST_F(Fallos, UnHistorialDanadoSeGuardaAparteYElDictadoVaAUnoNuevo) {
+    const std::string basura(4096, 'z');
+    OpcionesPrograma o;
+    o.antes_de_arrancar = [&](const fs::path& carpeta) {
+        std::ofstream(carpeta / "historial.sqlite", std::ios::binary | std::ios::trunc) << basura;
+    };
+    ARRANCAR_O_SALIR(o);
+    dictado_.responder("en el historial nuevo");
+    const std::size_t desde = largo_bitacora();
+    dictar("en el historial nuevo");
+    ASSERT_TRUE(esperar_bitacora("[bandeja] refresco en", desde)) << bitacora().substr(desde);
+    EXPECT_EQ(ventana_->contenido("entrada"), "en el historial nuevo");
+    EXPECT_EQ(textos_del_historial(), std::vector<std::string>{"en el historial nuevo"});
+    EXPECT_EQ(bitacora().find("sin historial local"), std::string::npos) << bitacora();
+    EXPECT_NE(bitacora().find("[historial] la base historial.sqlite estaba dañada"), std::string::npos) << bitacora();
+    std::vector<fs::path> aparte;
+    for (const auto& e : fs::directory_iterator(carpeta_))
+        if (e.path().filename().u8string().rfind(u8"historial-dañado-", 0) == 0) aparte.push_back(e.path());
+    ASSERT_EQ(aparte.size(), 1u);
+    std::ifstream f(aparte[0], std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()) == basura);
 }
 
 TEST_F(Fallos, UnErrorDeQuinceMegasDejaUnaLineaCortaYLaBitacoraAnterior) {

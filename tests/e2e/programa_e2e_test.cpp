@@ -6,6 +6,7 @@
 #include "plataforma/instancia.hpp"
 
 #include <fcntl.h>
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -56,6 +57,36 @@ std::string salida_de(const std::string& orden) {
     return texto;
 }
 
+// The desktop's accessibility switch as the accessibility bus reports it; nothing without that bus.
+std::optional<bool> accesibilidad() {
+    GDBusConnection* sesion = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!sesion) return std::nullopt;
+    GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
+                                              "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+                                              G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(sesion);
+    if (!r) return std::nullopt;
+    GVariant* v = nullptr;
+    g_variant_get(r, "(v)", &v);
+    std::optional<bool> activa;
+    if (v && g_variant_is_of_type(v, G_VARIANT_TYPE_BOOLEAN)) activa = g_variant_get_boolean(v) != FALSE;
+    if (v) g_variant_unref(v);
+    g_variant_unref(r);
+    return activa;
+}
+
+bool poner_accesibilidad(bool activa) {
+    GDBusConnection* sesion = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!sesion) return false;
+    GVariant* r = g_dbus_connection_call_sync(
+        sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(activa)), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    g_object_unref(sesion);
+    if (r) g_variant_unref(r);
+    return r != nullptr;
+}
+
 bool esperar(const std::function<bool()>& condicion, std::chrono::milliseconds plazo = 30s) {
     auto limite = std::chrono::steady_clock::now() + plazo;
     while (std::chrono::steady_clock::now() < limite) {
@@ -89,6 +120,8 @@ protected:
     }
     void TearDown() override {
         for (pid_t p : lanzados_) {
+            // A failed spawn leaves -1, and kill(-1) as root signals every process of the machine.
+            if (p <= 1) continue;
             if (kill(p, 0) == 0) kill(p, SIGKILL);
             waitpid(p, nullptr, 0);
         }
@@ -326,6 +359,46 @@ TEST_F(ProgramaPrueba, UnaActualizacionFirmadaSeInstalaYElProgramaVuelveComoUnaS
 
     (void)pedir_a_instancia("menu salir");
     EXPECT_EQ(esperar_fin(pid, 10s), 0);
+}
+
+// The program switches the desktop's accessibility on to read browsers' fields; the desktop keeps that
+// for every later login, so "Salir" leaves it as it was before the start.
+TEST_F(ProgramaPrueba, ElInterruptorDeAccesibilidadQuedaComoEstabaTrasSalir) {
+    const auto antes = accesibilidad();
+    if (!antes) GTEST_SKIP() << "no hay bus de accesibilidad en esta sesión";
+    for (bool inicial : {false, true}) {
+        SCOPED_TRACE(inicial ? "encendido antes" : "apagado antes");
+        ASSERT_TRUE(poner_accesibilidad(inicial));
+        ASSERT_EQ(accesibilidad(), inicial);
+        pid_t pid = lanzar();
+        esperar_arranque(pid);
+        EXPECT_TRUE(esperar([] { return accesibilidad() == true; })) << "el programa lo enciende al arrancar";
+        (void)pedir_a_instancia("menu salir");
+        EXPECT_EQ(esperar_fin(pid, 10s), 0);
+        EXPECT_EQ(accesibilidad(), inicial);
+    }
+    (void)poner_accesibilidad(*antes);
+}
+
+// Without XDG_RUNTIME_DIR the single instance lives in sibra-<uid> of the temporary folder; one that
+// another user made first is refused with a clear message, and nothing is put in it.
+TEST_F(ProgramaPrueba, UnaCarpetaDeEjecucionAjenaSeRechazaAlArrancar) {
+    if (getuid() != 0) GTEST_SKIP() << "solo root puede dar una carpeta a otro usuario";
+    const fs::path tmp = raiz_ / "tmp";
+    const fs::path ajena = tmp / ("sibra-" + std::to_string(getuid()));
+    fs::create_directories(ajena);
+    fs::permissions(ajena, fs::perms::owner_all);
+    ASSERT_EQ(chown(ajena.c_str(), 12345, 12345), 0);
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    errores_ = raiz_ / "errores.txt";
+    pid_t pid = lanzar();
+    unsetenv("TMPDIR");
+    setenv("XDG_RUNTIME_DIR", (raiz_ / "rt").c_str(), 1);
+    EXPECT_EQ(esperar_fin(pid, 20s), 101);
+    EXPECT_EQ(leer(errores_), "no se pudo arrancar Sibra: la carpeta de ejecución " + ajena.string() +
+                                  " no es privada (pertenece a otro usuario); Sibra no la usa\n");
+    EXPECT_TRUE(fs::is_empty(ajena));
 }
 
 }  // namespace

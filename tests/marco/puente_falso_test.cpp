@@ -39,6 +39,8 @@ std::string emitir(const std::string& evento, const json& payload, const char* d
     if (destino) m["destino"] = destino;
     return m.dump();
 }
+// Arrays nested `niveles` deep, as a JSON text.
+std::string anidado(std::size_t niveles) { return std::string(niveles, '[') + std::string(niveles, ']'); }
 std::string operar(const std::string& operacion) { return json{{"tipo", "ventana"}, {"operacion", operacion}}.dump(); }
 
 // The payloads of the events a page took, in order.
@@ -137,6 +139,12 @@ TEST_F(PuenteFalso, RespuestasYErroresDeLosComandos) {
         {emitir("prueba://x", 1, "nadie"), false, marco::error_ventana_desconocida("nadie")},
         {emitir("prueba://x", std::string(marco::TOPE_CARGA_EVENTO, 'a')), false,
          "la carga del evento es demasiado grande"},
+        // Nesting and size past what the bounded reader takes are malformed messages, not a crash.
+        {R"({"tipo":"invocar","comando":"quien","args":)" + anidado(100) + "}", true, "\"con-a\""},
+        {R"({"tipo":"invocar","comando":"quien","args":)" + anidado(100000) + "}", false, "mensaje no válido"},
+        {R"({"tipo":"emitir","evento":"prueba://x","payload":)" + anidado(100000) + "}", false, "mensaje no válido"},
+        {anidado(100000), false, "mensaje no válido"},
+        {invocar("quien", json{{"r", std::string(marco::TOPE_MENSAJE_PAGINA, 'a')}}), false, "mensaje no válido"},
     };
     for (const auto& c : casos) {
         const Contestacion r = contestar(v.enviar(c.mensaje));

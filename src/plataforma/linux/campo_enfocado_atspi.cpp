@@ -1,6 +1,7 @@
 #include "plataforma/linux/campo_enfocado_atspi.hpp"
 
 #include "comun/informe.hpp"
+#include "comun/salida.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
 
 #include <atspi/atspi-constants.h>
@@ -63,11 +64,29 @@ std::string nombre_rol(guint32 rol) {
     }
 }
 
+void poner_accesibilidad(GDBusConnection* sesion, bool activa) {
+    GVariant* s = g_dbus_connection_call_sync(
+        sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
+        g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(activa)), nullptr,
+        G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+    if (s) g_variant_unref(s);
+}
+
+// The switch and its undo at exit go one at a time: an exit while the switch is being turned on waits
+// for it, then turns it off.
+std::mutex& candado_interruptor() {
+    static std::mutex& candado = *new std::mutex;
+    return candado;
+}
+
 // Browsers give their accessible text only to a desktop that announces assistive technology: both
-// join the accessibility bus at start only when it says it is enabled. Announced once, here.
+// join the accessibility bus at start only when it says it is enabled. Announced once, here. The desktop
+// keeps the switch in the user's settings for every later login, so when this run is the one that turned
+// it on, it is turned off again when the program ends.
 void anunciar_accesibilidad() {
     GDBusConnection* sesion = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!sesion) return;
+    std::lock_guard<std::mutex> candado(candado_interruptor());
     GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
                                               "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
                                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
@@ -80,11 +99,14 @@ void anunciar_accesibilidad() {
         g_variant_unref(r);
     }
     if (!activa) {
-        GVariant* s = g_dbus_connection_call_sync(
-            sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Set",
-            g_variant_new("(ssv)", "org.a11y.Status", "IsEnabled", g_variant_new_boolean(TRUE)), nullptr,
-            G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-        if (s) g_variant_unref(s);
+        g_object_ref(sesion);
+        const bool registrado = deshacer_al_salir([sesion] {
+            std::lock_guard<std::mutex> c(candado_interruptor());
+            poner_accesibilidad(sesion, false);
+            g_object_unref(sesion);
+        });
+        if (registrado) poner_accesibilidad(sesion, true);
+        else g_object_unref(sesion);
     }
     g_object_unref(sesion);
 }

@@ -25,7 +25,8 @@ constexpr std::size_t PEDIDO_MAXIMO = 4096;
 std::string error_sistema() { return std::strerror(errno); }
 
 // The same folder on every launch: $XDG_RUNTIME_DIR, else a private one in the temporary folder. It
-// must be ours and closed to others, since whoever can reach the socket can drive the instance.
+// must be ours and closed to others, since whoever can reach the socket can drive the instance, and in
+// the temporary folder another user may have made it first.
 Resultado<std::string> carpeta_ejecucion() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string carpeta;
@@ -34,12 +35,19 @@ Resultado<std::string> carpeta_ejecucion() {
     } else {
         const char* tmp = std::getenv("TMPDIR");
         carpeta = std::string(tmp && *tmp == '/' ? tmp : "/tmp") + "/sibra-" + std::to_string(getuid());
-        mkdir(carpeta.c_str(), 0700);
+        if (mkdir(carpeta.c_str(), 0700) != 0 && errno != EEXIST)
+            return fallo("no se pudo crear la carpeta de ejecución " + carpeta + ": " + error_sistema());
     }
     struct stat info {};
-    if (lstat(carpeta.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0)
-        return fallo("la carpeta de ejecución " + carpeta + " no es privada");
+    const char* motivo = nullptr;
+    if (lstat(carpeta.c_str(), &info) != 0)
+        return fallo("no se encontró la carpeta de ejecución " + carpeta + ": " + error_sistema());
+    if (S_ISLNK(info.st_mode)) motivo = "es un enlace simbólico";
+    else if (!S_ISDIR(info.st_mode)) motivo = "no es una carpeta";
+    else if (info.st_uid != getuid()) motivo = "pertenece a otro usuario";
+    else if ((info.st_mode & 077) != 0) motivo = "otros usuarios tienen acceso a ella";
+    if (motivo)
+        return fallo("la carpeta de ejecución " + carpeta + " no es privada (" + motivo + "); Sibra no la usa");
     return carpeta;
 }
 

@@ -1,5 +1,7 @@
 #include "plataforma/proceso.hpp"
 
+#include "comun/salida.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,12 +112,15 @@ Hecho reiniciar_proceso() {
     std::vector<char*> argv;
     for (auto& s : argumentos) argv.push_back(s.data());
     argv.push_back(nullptr);
+    // The new image finds the desktop as it was before this run, and decides afresh.
+    deshacer_cambios();
     std::fflush(nullptr);
     execv(ruta.c_str(), argv.data());
     return fallo("no se pudo reiniciar: " + error_sistema(errno));
 }
 
 void terminar_proceso(int codigo) {
+    deshacer_cambios();
     std::fflush(nullptr);
     _exit(codigo);
 }

@@ -3,6 +3,7 @@
 // file set aside.
 #include "plataforma/proceso.hpp"
 
+#include "comun/salida.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 #include "plataforma/windows/detalle/bandeja_interna.hpp"
 #include "plataforma/windows/detalle/instancia_interna.hpp"
@@ -207,6 +208,7 @@ Hecho reiniciar_proceso() {
 }
 
 void terminar_proceso(int codigo) {
+    deshacer_cambios();
     detalle::quitar_iconos_bandeja();
     std::fflush(nullptr);
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(codigo));

@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -84,6 +87,69 @@ TEST(InstanciaUnica, UnaCarpetaQueOtrosPuedenLeerSeRechaza) {
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(fs::exists(carpeta / "sibra.lock"));
     fs::remove_all(carpeta);
+}
+
+// Without XDG_RUNTIME_DIR the folder is sibra-<uid> in the temporary folder, where anyone may have made
+// something of that name first: only a private folder of our own is used.
+TEST(InstanciaUnica, LaCarpetaDeRespaldoSoloSiEsPrivadaYNuestra) {
+    const fs::path tmp = carpeta_ejecucion(fs::perms::owner_all);
+    unsetenv("XDG_RUNTIME_DIR");
+    setenv("TMPDIR", tmp.c_str(), 1);
+    const fs::path propia = tmp / ("sibra-" + std::to_string(getuid()));
+    struct Caso {
+        const char* nombre;
+        std::function<void()> preparar;
+        const char* motivo;
+    };
+    const std::vector<Caso> casos = {
+        {"de otro usuario",
+         [&] {
+             fs::create_directory(propia);
+             fs::permissions(propia, fs::perms::owner_all);
+             ASSERT_EQ(chown(propia.c_str(), getuid() + 1, getgid()), 0);
+         },
+         "pertenece a otro usuario"},
+        {"abierta a otros",
+         [&] {
+             fs::create_directory(propia);
+             fs::permissions(propia, fs::perms::owner_all | fs::perms::others_all);
+         },
+         "otros usuarios tienen acceso a ella"},
+        {"enlace a una carpeta privada",
+         [&] {
+             fs::create_directory(tmp / "destino");
+             fs::permissions(tmp / "destino", fs::perms::owner_all);
+             fs::create_directory_symlink(tmp / "destino", propia);
+         },
+         "es un enlace simbólico"},
+        {"un archivo", [&] { std::ofstream(propia) << "x"; }, "no es una carpeta"},
+    };
+    for (const auto& caso : casos) {
+        SCOPED_TRACE(caso.nombre);
+        // Another user's folder can be made only by root.
+        if (std::string(caso.nombre) == "de otro usuario" && getuid() != 0) continue;
+        caso.preparar();
+        auto r = reclamar_instancia("mostrar");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "la carpeta de ejecución " + propia.string() + " no es privada (" + caso.motivo +
+                                 "); Sibra no la usa");
+        EXPECT_FALSE(fs::exists(propia / "sibra.lock"));
+        EXPECT_FALSE(fs::exists(tmp / "destino" / "sibra.lock"));
+        fs::remove(propia);
+        fs::remove_all(tmp / "destino");
+    }
+
+    // Absent: made private, and used.
+    auto r = reclamar_instancia("mostrar");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->primaria);
+    struct stat info {};
+    ASSERT_EQ(lstat(propia.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_TRUE(fs::exists(propia / "sibra.lock"));
+    unsetenv("TMPDIR");
+    fs::remove_all(tmp);
 }
 
 }  // namespace
