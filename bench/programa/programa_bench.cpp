@@ -3,10 +3,13 @@
 //   key release to the text in the field, and key press to the microphone capturing (the same 50
 //   dictations; the microphone is the session's pipe source, fed with a ramp whose value tells when each
 //   sample went in);
+//   the same release to text with the clipboard holding a text, and holding a 2 MB image offered only as
+//   image/png (set again before each dictation, as a user's copy);
 //   CPU at rest over 60 s with every window hidden, per process and per busy thread;
 //   memory (PSS and RSS) of the program and of each web process it started.
 // Each part prints a table with the machine's load.
-//   scripts/sesion-pruebas bench_programa [arranque] [dictados[=N]] [reposo] [memoria]   (all when none)
+//   scripts/sesion-pruebas bench_programa [arranque] [dictados[=N]] [portapapeles[=N]] [reposo] [memoria]
+//   (all when none)
 #include "e2e/programa_e2e.hpp"
 #include "programa/procesos.hpp"
 
@@ -23,6 +26,9 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <thread>
@@ -315,11 +321,16 @@ struct Dictados {
     long long tiradas = 0;  // 1 ms pieces the microphone dropped (nobody read them in time)
 };
 
-Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas) {
+// `preparar` (optional) runs before each dictation; a dictation it fails for counts as lost.
+Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas, const std::function<bool()>& preparar = {}) {
     Teclas teclas;
     Dictados r;
     const long long tiradas = microfono.tiradas();
     for (int n = 0; n < vueltas; ++n) {
+        if (preparar && !preparar()) {
+            ++r.perdidos;
+            continue;
+        }
         std::string texto = std::to_string(n);  // "d" + … + " " trips GCC 12's -Wrestrict
         texto.insert(texto.begin(), 'd');
         texto.push_back(' ');
@@ -371,8 +382,8 @@ Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas) {
     return r;
 }
 
-void tabla_dictados(const Dictados& d, int vueltas) {
-    titulo("Dictados (pulsar 400 ms, soltar; el servicio contesta en el acto)");
+void tabla_dictados(const Dictados& d, int vueltas, const std::string& como = "") {
+    titulo(("Dictados (pulsar 400 ms, soltar; el servicio contesta en el acto" + como + ")").c_str());
     cabecera_percentiles();
     fila_percentiles("soltar -> texto en el campo", d.soltar_texto);
     fila_percentiles("  soltar -> petición en el servicio", d.soltar_servidor);
@@ -478,16 +489,37 @@ void memoria(Escena& escena, const char* cuando) {
 
 bool pedido(const std::set<std::string>& partes, const char* parte) { return partes.empty() || partes.count(parte); }
 
+// The clipboard as a user's copy leaves it: `datos` offered by xclip as `tipo` alone.
+std::function<bool()> copia_del_usuario(const std::string& nombre, const std::string& tipo, const std::string& datos) {
+    const auto archivo = std::filesystem::temp_directory_path() / ("sibra-bench-" + nombre);
+    std::ofstream(archivo, std::ios::binary | std::ios::trunc) << datos;
+    return [archivo, tipo] {
+        return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-i", archivo.string()}, false).codigo == 0;
+    };
+}
+
+void dictados_con_portapapeles(Escena& escena, const MicrofonoRampa& microfono, int vueltas) {
+    tabla_dictados(dictar(escena, microfono, vueltas, copia_del_usuario("texto", "UTF8_STRING", "lo que el usuario copió")),
+                   vueltas, "; un texto en el portapapeles");
+    std::string png = "\x89PNG\r\n\x1a\n";
+    for (std::uint32_t x = 23; png.size() < 2'000'000;) png += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    tabla_dictados(dictar(escena, microfono, vueltas, copia_del_usuario("imagen", "image/png", png)), vueltas,
+                   "; una imagen de 2 MB, solo image/png, en el portapapeles");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::set<std::string> partes;
-    int vueltas_pedidas = 0;
+    int vueltas_pedidas = 0, vueltas_portapapeles = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a.rfind("dictados=", 0) == 0) {
             vueltas_pedidas = std::atoi(a.c_str() + 9);
             partes.insert("dictados");
+        } else if (a.rfind("portapapeles=", 0) == 0) {
+            vueltas_portapapeles = std::atoi(a.c_str() + 13);
+            partes.insert("portapapeles");
         } else if (a[0] != '-') {
             partes.insert(a);  // --benchmark_... of scripts/bench are not ours
         }
@@ -520,6 +552,8 @@ int main(int argc, char** argv) {
         const int vueltas = vueltas_pedidas > 0 ? vueltas_pedidas : 50;
         tabla_dictados(dictar(*escena, microfono, vueltas), vueltas);
     }
+    if (pedido(partes, "portapapeles"))
+        dictados_con_portapapeles(*escena, microfono, vueltas_portapapeles > 0 ? vueltas_portapapeles : 50);
     if (pedido(partes, "reposo")) reposo(*escena, 60s);
     if (pedido(partes, "memoria")) memoria(*escena, "al final");
     std::fflush(stdout);

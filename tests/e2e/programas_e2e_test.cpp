@@ -62,6 +62,33 @@ bool activar(const std::string& id) {
 
 bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
 
+std::string portapapeles_como(const std::string& tipo) {
+    return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-o"}).texto;
+}
+
+// Until `condicion` holds, asked a little over a second apart: each read of the clipboard or the
+// selection is a fetch, and the restore after a paste waits for the fetches to stop.
+bool esperar_sin_prisa(const std::function<bool()>& condicion) {
+    const auto fin = Reloj::now() + 15s;
+    for (;;) {
+        if (condicion()) return true;
+        if (Reloj::now() >= fin) return false;
+        std::this_thread::sleep_for(1100ms);
+    }
+}
+
+bool esperar_en_portapapeles(const std::string& tipo, const std::function<bool(const std::string&)>& bien) {
+    return esperar_sin_prisa([&] { return bien(portapapeles_como(tipo)); });
+}
+
+Dictado ultimo_dictado() {
+    auto base = abrir_historial();
+    if (!base.ok()) return {};
+    auto filas = ultimos_dictados(base.valor(), 1);
+    return filas.ok() && !filas.valor().empty() ? filas.valor().front() : Dictado{};
+}
+
+
 class Programas : public ::testing::Test, public EscenaPrograma {
 protected:
     void SetUp() override {
@@ -239,6 +266,10 @@ TEST_F(Programas, Xterm) {
     dictar_en_terminal("xterm", {"xterm", "-title", "Terminal xterm", "-e"}, false,
                        "terminal sin accesibilidad (XTerm) -> rescate");
     EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la tarjeta de rescate";
+    // The text offered in PRIMARY for Shift+Insert is let go, although the rescue's copy cancelled the
+    // restore of the clipboard.
+    EXPECT_TRUE(esperar_sin_prisa([] { return ejecutar({"/usr/bin/xclip", "-selection", "primary", "-o"}).texto.empty(); }))
+        << ejecutar({"/usr/bin/xclip", "-selection", "primary", "-o"}).texto;
 }
 
 // lxterminal (VTE) has the terminal role: Ctrl+Shift+V, read back through accessibility.
@@ -284,31 +315,6 @@ TEST_F(Programas, VentanaDePrueba) {
     }
 }
 
-namespace {
-
-std::string portapapeles_como(const std::string& tipo) {
-    return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-o"}).texto;
-}
-
-// Until the clipboard's `tipo` passes `bien`. Each read is a fetch and the restore waits for the
-// fetches to stop, so the reads come a little over a second apart.
-bool esperar_en_portapapeles(const std::string& tipo, const std::function<bool(const std::string&)>& bien) {
-    const auto fin = Reloj::now() + 15s;
-    for (;;) {
-        if (bien(portapapeles_como(tipo))) return true;
-        if (Reloj::now() >= fin) return false;
-        std::this_thread::sleep_for(1100ms);
-    }
-}
-
-Dictado ultimo_dictado() {
-    auto base = abrir_historial();
-    if (!base.ok()) return {};
-    auto filas = ultimos_dictados(base.valor(), 1);
-    return filas.ok() && !filas.valor().empty() ? filas.valor().front() : Dictado{};
-}
-
-}  // namespace
 
 // An image that a program offers only as image/png (2 MB, so it travels in INCR pieces) is on the
 // clipboard again after a dictation, and the dictated text is not.
