@@ -17,6 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool isla_visible() { return ventana_visible("Sibra", 360, 120); }
 bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
 
 // The main window comes with the window manager's frame: at least its minimum size.
@@ -147,7 +148,12 @@ TEST_F(Entrega, EnUnaCarpetaDeSoloLecturaCadaEscrituraPerdidaSeAvisa) {
     // Nor does the log: they go to the standard error.
     fs::permissions(archivo("bitacora.log"), fs::perms::owner_read);
     dictado_.responder(" y segundo");
-    ASSERT_TRUE(dictar_sosteniendo("el segundo sin poder escribir nada"));
+    // No log line tells when the recording starts: the floating window does.
+    ASSERT_TRUE(esperar_que([] { return !isla_visible(); }, 10s));
+    ASSERT_TRUE(pulsar_teclas({"Control_L", "Alt_L"}));
+    EXPECT_TRUE(esperar_que(isla_visible, 5s));
+    EXPECT_TRUE(reproducir_en_microfono(voz("el segundo sin poder escribir nada")));
+    ASSERT_TRUE(soltar_teclas({"Alt_L", "Control_L"}));
     EXPECT_TRUE(programa_->esperar_linea("[atajo] no se pudo guardar la grabación pendiente (dictado-pendiente.wav): ", 20s));
     EXPECT_TRUE(programa_->esperar_linea("[atajo] no se pudo guardar en el historial: ", 20s));
     EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "primero sin carpeta y segundo"; }, 20s))
