@@ -99,9 +99,10 @@ TEST_F(Entrega, ConLaVentanaPrincipalDelanteElTextoVaAlRescate) {
     EXPECT_EQ(ventana_->contenido("entrada"), "");
 }
 
-// Each press 50 ms after the release before it, while the results of earlier dictations come back.
-TEST_F(Entrega, CincuentaDictadosSeguidosLleganTodosAlCampo) {
-    constexpr int DICTADOS = 50;
+// Each press 50 ms after the release before it, while the results of earlier dictations come back. Forty
+// rather than fifty: each takes close to four seconds here (fifty took 195 s in all).
+TEST_F(Entrega, CuarentaDictadosSeguidosLleganTodosAlCampo) {
+    constexpr int DICTADOS = 40;
     ARRANCAR_O_SALIR();
     dictado_.responder("uno");
     const fs::path wav = voz("una frase para cada dictado");
