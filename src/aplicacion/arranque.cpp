@@ -177,7 +177,7 @@ Hecho al_arrancar(Programa& p) {
 
 int ejecutar(int argc, char** argv) {
     preparar_plataforma();
-    fijar_informador(registrar);
+    fijar_informador(registrar_o_avisar);
     recordar_proceso(argc, argv);
 
     // A later launch only brings the running instance's main window forward, before any window of its own.

@@ -106,6 +106,7 @@ PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::share
     puertos.webview = prestado(plataforma.version_webview);
     puertos.reloj = std::make_shared<RelojProceso>();
     puertos.registrar = registrar_linea;
+    puertos.avisar = [](const std::string& linea) { registrar_o_avisar(linea); };
     return puertos;
 }
 

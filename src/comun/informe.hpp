@@ -3,7 +3,8 @@
 #include <string_view>
 
 // Where errors that nobody above can act on are reported, with the place they happened, so that none is
-// dropped without a trace. Start-up points it at the log; until then, and in tests that set nothing, the
+// dropped without a trace. Start-up points it at the log (the standard error stream for a line the log
+// cannot take); until then, and in tests that set nothing, the
 // reports go to the standard error stream. Callable from any thread.
 
 using Informador = void (*)(std::string_view mensaje) noexcept;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <mutex>
@@ -61,16 +62,26 @@ std::string linea_bitacora(std::chrono::system_clock::time_point instante, std::
 
 void fijar_reloj_bitacora(RelojBitacora reloj) { reloj_bitacora.store(reloj); }
 
-void registrar(std::string_view mensaje) noexcept {
+void registrar(std::string_view mensaje) noexcept { (void)registrar_comprobado(mensaje); }
+
+void registrar_o_avisar(std::string_view mensaje) noexcept {
+    if (registrar_comprobado(mensaje)) return;
+    std::string linea(mensaje);
+    linea.push_back('\n');
+    std::fputs(linea.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+bool registrar_comprobado(std::string_view mensaje) noexcept {
     try {
         auto ruta = ruta_bitacora();
-        if (!ruta) return;
+        if (!ruta) return false;
         std::lock_guard bloqueo(CANDADO_BITACORA);
         preparar_carpeta_de(*ruta);
         bool existia = false;
         recortar_si_hace_falta(*ruta, existia);
         std::ofstream salida(*ruta, std::ios::binary | std::ios::app);
-        if (!salida) return;
+        if (!salida) return false;
         if (!existia) {
             std::error_code ec;
             fs::permissions(*ruta, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
@@ -78,7 +89,10 @@ void registrar(std::string_view mensaje) noexcept {
         std::string linea = linea_bitacora(ahora(), mensaje);
         linea.push_back('\n');
         salida.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+        salida.flush();
+        return salida.good();
     } catch (...) {
         // Logging never fails its caller (out of memory, a clock before 1970 that fmt refuses, ...).
+        return false;
     }
 }

@@ -21,6 +21,13 @@ std::optional<std::filesystem::path> ruta_bitacora();
 // break at or after its middle (or to its second half when no break follows).
 void registrar(std::string_view mensaje) noexcept;
 
+// The same, and whether the line reached the file.
+bool registrar_comprobado(std::string_view mensaje) noexcept;
+
+// For a write that was lost (the pending recording, a history row): the log, or the standard error
+// stream when the log cannot take the line either.
+void registrar_o_avisar(std::string_view mensaje) noexcept;
+
 // The line as written, without the line feed: local time with milliseconds, a blank, the message.
 std::string linea_bitacora(std::chrono::system_clock::time_point instante, std::string_view mensaje);
 

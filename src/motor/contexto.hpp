@@ -38,6 +38,7 @@ public:
     Tono tono_de_programa(const ContextoPrograma& programa) override {
         return tono_de(clasificar_programa(programa.programa, programa.titulo));
     }
+    bool ventana_propia() override { return primer_plano_.leer().propia; }
 
 private:
     PrimerPlano& primer_plano_;

@@ -14,38 +14,6 @@
 #include <system_error>
 #include <thread>
 
-namespace {
-
-// Request threads save and delete the one pending file; the check before a delete and the delete go
-// together.
-std::mutex& candado_pendiente() {
-    static std::mutex& m = *new std::mutex;
-    return m;
-}
-
-}  // namespace
-
-void guardar_pendiente(const BytesWav& wav) {
-    auto ruta = ruta_en_carpeta(ARCHIVO_PENDIENTE);
-    if (!ruta) return;
-    std::lock_guard candado(candado_pendiente());
-    preparar_carpeta_de(*ruta);
-    (void)escribir_archivo_privado(
-        *ruta, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
-}
-
-void borrar_pendiente(const BytesWav& wav) {
-    auto ruta = ruta_en_carpeta(ARCHIVO_PENDIENTE);
-    if (!ruta) return;
-    std::lock_guard candado(candado_pendiente());
-    std::error_code error;
-    if (std::filesystem::file_size(*ruta, error) != wav.size() || error) return;
-    std::ifstream f(*ruta, std::ios::binary);
-    const BytesWav guardado((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    f.close();
-    if (guardado == wav) std::filesystem::remove(*ruta, error);
-}
-
 std::string nivel_emojis(const json& ajustes) {
     if (ajustes.is_object()) {
         auto it = ajustes.find("emojis");
@@ -126,12 +94,18 @@ ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& w
 void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor, BytesWav wav,
                   std::vector<std::string> palabras, Tono tono) noexcept {
     ResultadoDictado resultado = ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"};
+    PendienteId pendiente = 0;
     try {
-        guardar_pendiente(wav);
+        pendiente = guardar_pendiente(wav);
         resultado = enviar_dictado(*entorno, wav, tono, palabras);
-        if (std::holds_alternative<RespuestaDictado>(resultado)) borrar_pendiente(wav);
     } catch (...) {
         informar_excepcion("[atajo] la petición de dictado");
+    }
+    try {
+        if (std::holds_alternative<RespuestaDictado>(resultado)) borrar_pendiente(pendiente);
+        else conservar_pendiente(pendiente);
+    } catch (...) {
+        informar_excepcion("[atajo] la grabación pendiente");
     }
     try {
         emisor.enviar(std::move(resultado));

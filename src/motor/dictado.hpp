@@ -3,6 +3,7 @@
 #include "comun/canal.hpp"
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
+#include "motor/pendiente.hpp"
 #include "motor/tipos.hpp"
 #include "plataforma/http.hpp"
 
@@ -17,7 +18,6 @@
 // the reply turned into a ResultadoDictado.
 
 inline constexpr std::string_view RUTA_DICTADO = "/functions/v1/dictate";
-inline constexpr std::string_view ARCHIVO_PENDIENTE = "dictado-pendiente.wav";
 inline constexpr std::uint64_t BYTES_POR_SEGUNDO_WAV = 32000;
 inline constexpr std::uint64_t PLAZO_BASE_DICTADO_S = 60;
 
@@ -31,12 +31,6 @@ std::string config_dictado(const Tono& tono, const std::vector<std::string>& pal
 
 // Seconds allowed for the whole request: one per 32,000 bytes of WAV (a second of audio) plus the base.
 std::uint64_t plazo_dictado_s(std::size_t bytes_wav, std::uint64_t base_s = PLAZO_BASE_DICTADO_S);
-
-// The pending file dictado-pendiente.wav in the per-user folder: written before a request, deleted after
-// its success only while it still holds that request's bytes (a later dictation may have replaced them).
-// Nothing is reported: without a folder, or when the disk refuses, nothing happens.
-void guardar_pendiente(const BytesWav& wav);
-void borrar_pendiente(const BytesWav& wav);
 
 // The result of a reply with that status and body.
 ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string& cuerpo);
@@ -55,8 +49,8 @@ struct EntornoDictado {
 ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& wav, const Tono& tono,
                                 const std::vector<std::string>& palabras);
 
-// Body of a request thread: keeps the pending file while the request is unfinished or failed, and sends
-// exactly one result. Never throws.
+// Body of a request thread: keeps its recording on disk while the request is unfinished and after it
+// fails (motor/pendiente.hpp), and sends exactly one result. Never throws.
 void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor, BytesWav wav,
                   std::vector<std::string> palabras, Tono tono) noexcept;
 

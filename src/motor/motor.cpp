@@ -41,6 +41,11 @@ void Motor::registrar(const std::string& linea) {
     if (puertos_.registrar) puertos_.registrar(linea);
 }
 
+void Motor::avisar(const std::string& linea) {
+    if (puertos_.avisar) puertos_.avisar(linea);
+    else registrar(linea);
+}
+
 std::uint64_t Motor::ahora_ms() { return puertos_.reloj->ahora_ms(); }
 
 void Motor::sin_hilo() {
@@ -75,7 +80,10 @@ void Motor::arrancar() {
 
 bool Motor::turno() {
     if (acabado_) return false;
-    // A result waits while the combination is held: the paste's keys would mix with the held ones.
+    // A result waits while the combination is held: the paste's keys would mix with the held ones. A
+    // press (or the release) may already wait in the key channel, so the key events waiting go first.
+    if (ctx_.resultados.hay_mensajes()) tomar_teclas_esperando();
+    if (acabado_) return false;
     if (!estado_.combo_sostenido)
         if (auto m = ctx_.resultados.probar()) atender_resultado(std::move(*m));
     if (acabado_) return false;
@@ -96,6 +104,16 @@ bool Motor::turno() {
     } else {
         evento = {EventoAtajo::Tic, ahora_ms()};
     }
+    atender_evento(evento);
+    if (acabado_) return false;
+
+    const std::uint64_t ahora = ahora_ms();
+    atender_pendientes(ahora);
+    vigilar_webview(ahora);
+    return true;
+}
+
+void Motor::atender_evento(const EventoAtajo& evento) {
     if (evento.tipo == EventoAtajo::ComboAbajo) estado_.combo_sostenido = true;
     if (evento.tipo == EventoAtajo::ComboArriba) estado_.combo_sostenido = false;
 
@@ -105,12 +123,15 @@ bool Motor::turno() {
         [&grabadora] { return grabadora.duracion_grabacion(); }, [this] { return ahora_ms(); });
     for (const std::string& linea : avance.lineas) registrar(linea);
     ejecutar(avance);
-    if (acabado_) return false;
+}
 
-    const std::uint64_t ahora = ahora_ms();
-    atender_pendientes(ahora);
-    vigilar_webview(ahora);
-    return true;
+// Each key event is stepped as in the turn's own step.
+void Motor::tomar_teclas_esperando() {
+    while (!acabado_) {
+        std::optional<EventoAtajo> evento = ctx_.eventos.probar();
+        if (!evento) return;
+        atender_evento(*evento);
+    }
 }
 
 // At rest a turn that gets no message only has something to do at these times; between them the 40 ms

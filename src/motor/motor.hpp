@@ -39,6 +39,9 @@ private:
     void atender_respuesta_rescate(const std::string& respuesta);
     void atender_propuesta(const PropuestaCorreccion& propuesta);
     void atender_respuesta_correccion(const RespuestaCorreccion& respuesta);
+    // Steps the hotkey machine with one event and carries out its action.
+    void atender_evento(const EventoAtajo& evento);
+    void tomar_teclas_esperando();
     void ejecutar(const AvanceAtajo& avance);
     void vigilar_webview(std::uint64_t ahora);
     // The clock time at which the turn's wait ends when no message comes.
@@ -69,6 +72,7 @@ private:
     ModoDictado modo_actual() const;
 
     void registrar(const std::string& linea);
+    void avisar(const std::string& linea);
     std::uint64_t ahora_ms();
     // A worker thread could not be created: the engine ends, the program runs on without it.
     void sin_hilo();

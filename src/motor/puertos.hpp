@@ -40,6 +40,8 @@ public:
     virtual ContextoPrograma ventana_activa() = 0;
     // The tone for that program ("CASUAL", "FORMAL" or "MEDIO").
     virtual Tono tono_de_programa(const ContextoPrograma& programa) = 0;
+    // Whether the foreground window is one of this program's own (never a paste target).
+    virtual bool ventana_propia() = 0;
 };
 
 // Putting text into the foreground program and reading the focused field.
@@ -154,4 +156,7 @@ struct PuertosMotor {
     std::shared_ptr<PuertoReloj> reloj;
     // The log writer: appends one line; never fails the caller. Empty: nothing is logged.
     std::function<void(const std::string&)> registrar;
+    // A lost write (a history row): the log, or the standard error stream when the log cannot take it.
+    // Empty: through `registrar`.
+    std::function<void(const std::string&)> avisar;
 };

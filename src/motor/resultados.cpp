@@ -34,7 +34,10 @@ void Motor::atender_resultado(DictadoRecibido recibido) {
 
 void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope) {
     estado_.ultimo_texto = texto;
-    const EstadoCaja caja = puertos_.insercion->detectar_caja();
+    // Our own window has the focus (the main window a sign-in error brought up): the paste would land
+    // in our own fields and read as done, so the text is offered as when there is no field.
+    const bool propia = puertos_.programa->ventana_propia();
+    const EstadoCaja caja = propia ? EstadoCaja::NoHayCaja : puertos_.insercion->detectar_caja();
     bool pegado = false;
     if (caja == EstadoCaja::NoHayCaja) {
         (void)puertos_.insercion->copiar_al_portapapeles(texto);
@@ -48,13 +51,14 @@ void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
         if (puertos_.datos->proponer_palabras())
             if (!puertos_.hilos->lanzar_vigilante(texto, ctx_.emisor_propuestas)) return sin_hilo();
     } else {
-        registrar(fmt::format("[atajo] sin donde pegar ({}); al portapapeles", nombre_estado_caja(caja)));
+        registrar(fmt::format("[atajo] sin donde pegar ({}{}); al portapapeles", nombre_estado_caja(caja),
+                              propia ? ", ventana propia" : ""));
         reproducir_sonido(Sonido::Portapapeles);
         mostrar_rescate(texto);
     }
     if (PuertoHistorial* historial = historial_reabierto()) {
         Hecho h = historial->guardar_dictado(texto, std::int64_t(contar_palabras(texto)), programa);
-        if (!h) registrar("[atajo] no se pudo guardar en el historial: " + h.error());
+        if (!h) avisar("[atajo] no se pudo guardar en el historial: " + h.error());
     }
     const std::uint64_t antes = ahora_ms();
     ctx_.app->refrescar_bandeja();
@@ -78,8 +82,9 @@ void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
 PuertoHistorial* Motor::historial_reabierto() {
     if (!estado_.base_historial) {
         estado_.base_historial = puertos_.datos->abrir_historial();
-        registrar(estado_.base_historial ? "[atajo] historial local abierto"
-                                         : "[atajo] sin historial local: no se pudo abrir la base");
+        // Without it the row or the word is lost, which must not go unseen.
+        if (estado_.base_historial) registrar("[atajo] historial local abierto");
+        else avisar("[atajo] sin historial local: no se pudo abrir la base");
     }
     return estado_.base_historial.get();
 }

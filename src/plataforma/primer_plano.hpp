@@ -12,6 +12,8 @@ struct DatosPrimerPlano {
     long pid = 0;               // the window's process; 0 when it cannot be read
     // The window's class and instance names (X11 WM_CLASS), empty when it has none.
     std::string clase{}, instancia{};
+    // The window belongs to this very process: one of the program's own windows.
+    bool propia = false;
 };
 
 class PrimerPlano {

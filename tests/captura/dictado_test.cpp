@@ -1,6 +1,7 @@
 #include "motor/dictado.hpp"
 
 #include "apoyo/servicio/dictado.hpp"
+#include "comun/informe.hpp"
 #include "datos/ajustes.hpp"
 #include "plataforma/fabrica.hpp"
 
@@ -201,15 +202,77 @@ TEST_F(PeticionDictado, PlazoSinRedYSinSesion) {
     EXPECT_EQ(dictar(), (ResultadoDictado{E{E::SinInternet, ""}}));
 }
 
-TEST_F(PeticionDictado, ElPendienteDeOtroDictadoNoSeBorra) {
-    const BytesWav primero(100, 1), segundo(100, 2);
-    guardar_pendiente(primero);
-    guardar_pendiente(segundo);
-    borrar_pendiente(primero);
-    EXPECT_EQ(pendiente(), segundo);
-    borrar_pendiente(segundo);
-    EXPECT_FALSE(pendiente());
-    borrar_pendiente(segundo);  // nothing there: nothing happens
+TEST_F(PeticionDictado, CadaGrabacionEsSuyaHastaQueTerminaSuPeticion) {
+    const auto en = [this](const std::string& nombre) -> std::optional<BytesWav> {
+        if (!fs::exists(carpeta / "app.telmora.escritorio" / nombre)) return std::nullopt;
+        std::ifstream f(carpeta / "app.telmora.escritorio" / nombre, std::ios::binary);
+        return BytesWav((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    };
+    const BytesWav a(100, 1), b(100, 2), c(100, 3), d(100, 4);
+    // Two in flight: the later one takes the name, the earlier moves aside; each success deletes its own.
+    const PendienteId ia = guardar_pendiente(a), ib = guardar_pendiente(b);
+    EXPECT_EQ(en("dictado-pendiente.wav"), b);
+    EXPECT_EQ(en("dictado-pendiente-1.wav"), a);
+    borrar_pendiente(ib);
+    EXPECT_FALSE(en("dictado-pendiente.wav"));
+    EXPECT_EQ(en("dictado-pendiente-1.wav"), a);
+    // The earlier one then fails: it is the newest failure, at the name.
+    conservar_pendiente(ia);
+    EXPECT_EQ(en("dictado-pendiente.wav"), a);
+    EXPECT_FALSE(en("dictado-pendiente-1.wav"));
+    // A new recording moves the failed one aside instead of overwriting it, and when it fails too the
+    // older failure stays beside it.
+    const PendienteId ic = guardar_pendiente(c);
+    EXPECT_EQ(en("dictado-pendiente.wav"), c);
+    EXPECT_EQ(en("dictado-pendiente-1.wav"), a);
+    const PendienteId id = guardar_pendiente(d);
+    EXPECT_EQ(en("dictado-pendiente-2.wav"), c);
+    conservar_pendiente(ic);  // c failed while d was still in flight: c goes back to the name
+    EXPECT_EQ(en("dictado-pendiente.wav"), c);
+    borrar_pendiente(id);     // d succeeded, wherever it had gone
+    EXPECT_EQ(en("dictado-pendiente.wav"), c);
+    EXPECT_EQ(en("dictado-pendiente-1.wav"), a);
+    std::size_t archivos = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(carpeta / "app.telmora.escritorio")) ++archivos;
+    EXPECT_EQ(archivos, 2u);
+    borrar_pendiente(id);  // already gone: nothing happens
+    EXPECT_EQ(en("dictado-pendiente.wav"), c);
+}
+
+TEST_F(PeticionDictado, UnDictadoQueVenceTrasOtroQueAciertaConservaSuGrabacion) {
+    entorno->plazo_base_s = 2;
+    // The first request is held past its time-out; a second, sent meanwhile, is answered at once.
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
+                       GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json", std::chrono::milliseconds(4000)});
+    const BytesWav primero(2000, 5);
+    Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
+    ASSERT_TRUE(lanzar_hilo_dictado(entorno, canal.emisor, primero, {}, "MEDIO").ok());
+    ASSERT_TRUE(servicio.esperar_peticiones(RUTA_DICTADO_PRUEBAS, 1, std::chrono::seconds(10)));
+    EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));
+    const auto r = canal.receptor.esperar(std::chrono::seconds(30));
+    ASSERT_TRUE(r.mensaje);
+    EXPECT_EQ(*r.mensaje, (ResultadoDictado{ErrorDictado{ErrorDictado::Tardo, ""}}));
+    EXPECT_EQ(pendiente(), primero);
+}
+
+std::vector<std::string>& avisos() {
+    static std::vector<std::string> lista;
+    return lista;
+}
+
+void anotar_aviso(std::string_view mensaje) noexcept { avisos().emplace_back(mensaje); }
+
+TEST_F(PeticionDictado, UnaGrabacionQueNoSePuedeGuardarSeAvisaYElDictadoSigue) {
+    // A file where the per-user folder should be: nothing can be written in it.
+    fs::create_directories(carpeta);
+    std::ofstream(carpeta / "app.telmora.escritorio") << "no es una carpeta";
+    avisos().clear();
+    fijar_informador(anotar_aviso);
+    EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));
+    fijar_informador(nullptr);
+    ASSERT_EQ(avisos().size(), 1u);
+    EXPECT_EQ(avisos()[0].rfind("[atajo] no se pudo guardar la grabación pendiente (dictado-pendiente.wav): ", 0), 0u)
+        << avisos()[0];
 }
 
 }  // namespace

@@ -86,6 +86,21 @@ TEST_F(Bitacora, CarpetaImposibleNoFalla) {
     EXPECT_EQ(leer_todo(carpeta.carpeta()), "no soy una carpeta");
 }
 
+TEST_F(Bitacora, UnAvisoQueLaBitacoraNoTomaVaALaSalidaDeError) {
+    EXPECT_TRUE(registrar_comprobado("[atajo] escrito"));
+    testing::internal::CaptureStderr();
+    registrar_o_avisar("[atajo] en la bitacora");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(leer_todo(archivo()), PREFIJO + "[atajo] escrito\n" + PREFIJO + "[atajo] en la bitacora\n");
+
+    std::filesystem::remove_all(carpeta.carpeta());
+    escribir_todo(carpeta.carpeta(), "no soy una carpeta");
+    EXPECT_FALSE(registrar_comprobado("[atajo] perdido"));
+    testing::internal::CaptureStderr();
+    registrar_o_avisar("[atajo] no se pudo guardar en el historial: disco lleno");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[atajo] no se pudo guardar en el historial: disco lleno\n");
+}
+
 TEST_F(Bitacora, HilosALaVezDejanLineasEnteras) {
     constexpr int HILOS = 8, LINEAS = 50;
     std::vector<std::thread> hilos;

@@ -95,7 +95,9 @@ std::string EscenaPrograma::arrancar(const OpcionesPrograma& o) {
 
     if (o.antes_de_arrancar) o.antes_de_arrancar(carpeta_);
     const auto lanzado = std::chrono::steady_clock::now();
-    programa_ = std::make_unique<ProcesoPrueba>(std::vector<std::string>{SIBRA_PROGRAMA});
+    std::vector<std::string> argv = o.lanzador;
+    argv.push_back(SIBRA_PROGRAMA);
+    programa_ = std::make_unique<ProcesoPrueba>(std::move(argv));
     // The engine's first line comes after the hook has started: from then on the keys are seen.
     bool terminado = false;
     const bool arrancado = esperar_que(

@@ -34,6 +34,8 @@ struct OpcionesPrograma {
     std::vector<std::string> palabras;  // the personal dictionary before start
     // Runs last before the program starts, with the per-user folder ready (to put something odd in it).
     std::function<void(const std::filesystem::path& carpeta)> antes_de_arrancar;
+    // A command the program is started through, its full path first; the program's path goes last.
+    std::vector<std::string> lanzador;
 };
 
 // The whole program in the headless session: a private per-user folder, the test back end, an account

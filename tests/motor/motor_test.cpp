@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <future>
@@ -214,6 +215,20 @@ TEST_F(Motor_, SinCampoDeTextoCopiaYOfreceElRescate) {
     EXPECT_EQ(tomar(), (Lineas{"rescate ocultar"}));
 }
 
+TEST_F(Motor_, EnUnaVentanaPropiaNoSePegaYSeOfreceElRescate) {
+    // The field of our own main window would take the paste and read as done.
+    b.programa->propia = true;
+    dictar();
+    b.responder(RespuestaDictado{"hola"});
+    b.diario.limpiar();
+    b.pasar(10);
+    EXPECT_EQ(tomar(), (Lineas{"copiar hola", "log [atajo] sin donde pegar (NoHayCaja, ventana propia); al portapapeles",
+                               "sonido portapapeles", "rescate hola",
+                               "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja",
+                               "log [bandeja] refresco en 0 ms", "estado listo"}));
+    EXPECT_TRUE(b.hilos->verificaciones.empty());
+}
+
 TEST_F(Motor_, PegadoQueNoLlegoVaAlRescate) {
     // Keys lost during the paste: the text stays on the clipboard.
     b.insercion->teclas_perdidas = true;
@@ -332,6 +347,40 @@ TEST_F(Motor_, ResultadoEsperaMientrasSeSostieneLaCombinacion) {
     b.tecla(E::ComboArriba);
     b.pasar(10);
     EXPECT_EQ(b.diario.con("pegar "), (Lineas{"antes"}));
+}
+
+TEST_F(Motor_, UnaPulsacionQueYaEsperaRetieneElResultado) {
+    dictar();
+    b.pasar(50);
+    // The next press is already in the key channel when the result comes: it is taken first.
+    b.teclado.enviar({E::ComboAbajo, b.reloj->ahora});
+    b.responder(RespuestaDictado{"antes"});
+    b.diario.limpiar();
+    b.turno();
+    const Lineas l = tomar();
+    ASSERT_FALSE(l.empty());
+    EXPECT_EQ(l.front(), "log [atajo] 1350 ComboAbajo(1350) -> Empezar(Sosteniendo)");
+    for (const std::string& linea : l) EXPECT_NE(linea.rfind("pegar", 0), 0u) << linea;
+    b.pasar(300);
+    b.tecla(E::ComboArriba);
+    b.pasar(10);
+    const Lineas despues = tomar();
+    const auto terminar = std::find(despues.begin(), despues.end(), "log [atajo] 1650 ComboArriba(1650) -> Terminar");
+    const auto pegar = std::find(despues.begin(), despues.end(), "pegar antes");
+    EXPECT_TRUE(terminar != despues.end() && pegar != despues.end() && terminar < pegar)
+        << ::testing::PrintToString(despues);
+}
+
+TEST_F(Motor_, UnToqueYaTerminadoNoRetieneElResultado) {
+    dictar();
+    b.pasar(50);
+    // Press and release both wait: nothing is held any more, so the result goes out in that turn.
+    b.teclado.enviar({E::ComboAbajo, b.reloj->ahora});
+    b.teclado.enviar({E::ComboArriba, b.reloj->ahora + 20});
+    b.responder(RespuestaDictado{"ya"});
+    b.diario.limpiar();
+    b.turno();
+    EXPECT_EQ(b.diario.con("pegar "), (Lineas{"ya"}));
 }
 
 TEST_F(Motor_, DictadosSolapadosGuardanSuPropioProgramaYNoOcultanLaGrabacion) {

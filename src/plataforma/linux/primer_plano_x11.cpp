@@ -45,6 +45,7 @@ public:
         if (pid > 0) {
             datos.pid = pid;
             datos.ruta = ejecutable(pid);
+            datos.propia = pid == static_cast<long>(getpid());
         }
         return datos;
     }

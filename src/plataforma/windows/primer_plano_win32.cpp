@@ -46,6 +46,7 @@ public:
         DWORD pid = 0;
         GetWindowThreadProcessId(ventana, &pid);
         d.pid = static_cast<long>(pid);
+        d.propia = pid != 0 && pid == GetCurrentProcessId();
         if (pid != 0) d.ruta = ruta_de(pid);
         return d;
     }

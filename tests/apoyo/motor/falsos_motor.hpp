@@ -65,7 +65,9 @@ class ProgramaFalso final : public PuertoPrograma {
 public:
     ContextoPrograma ventana_activa() override { return programa; }
     Tono tono_de_programa(const ContextoPrograma& p) override { return p.programa == "slack" ? "CASUAL" : "MEDIO"; }
+    bool ventana_propia() override { return propia; }
     ContextoPrograma programa{"editor.exe", "Notas", "/usr/bin/editor"};
+    bool propia = false;  // one of the program's own windows has the focus
 };
 
 class InsercionFalsa final : public PuertoInsercion {

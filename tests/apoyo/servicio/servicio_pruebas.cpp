@@ -133,9 +133,10 @@ bool ServicioPruebas::antes_de_la_ruta_(const httplib::Request& req, httplib::Re
     std::chrono::milliseconds retraso{0};
     {
         std::lock_guard b(candado_);
-        PeticionRecibida r{req.method, clave, req.body, {}, {}};
+        PeticionRecibida r{req.method, clave, req.body, {}, {}, {}};
         for (const auto& [k, v] : req.headers) r.cabeceras.emplace(k, v);
         for (const auto& [k, v] : req.params) r.parametros.emplace(k, v);
+        for (const auto& [k, v] : req.files) r.partes.emplace(k, v.content);
         recibidas_.push_back(std::move(r));
         if (auto it = guiones_.find(clave); it != guiones_.end()) {
             guion = it->second.first;

@@ -40,6 +40,7 @@ struct PeticionRecibida {
     std::string cuerpo;
     std::multimap<std::string, std::string> cabeceras;
     std::multimap<std::string, std::string> parametros;  // query, decoded
+    std::multimap<std::string, std::string> partes;      // multipart parts: name -> content
 };
 
 struct UsuarioPruebas {
