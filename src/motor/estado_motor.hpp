@@ -81,6 +81,8 @@ struct EstadoMotor {
     // The combination is physically held (a press seen and its release not yet): results wait, since
     // the paste's injected keys would mix with the held ones.
     bool combo_sostenido = false;
+    // A text result whose field was looked up while a new press came in: it waits for the release.
+    std::optional<DictadoRecibido> retenido;
     // The text the rescue window shows, which its "copiar" copies.
     std::string texto_rescate;
 };

@@ -82,10 +82,17 @@ bool Motor::turno() {
     if (acabado_) return false;
     // A result waits while the combination is held: the paste's keys would mix with the held ones. A
     // press (or the release) may already wait in the key channel, so the key events waiting go first.
-    if (ctx_.resultados.hay_mensajes()) tomar_teclas_esperando();
+    if (estado_.retenido || ctx_.resultados.hay_mensajes()) tomar_teclas_esperando();
     if (acabado_) return false;
-    if (!estado_.combo_sostenido)
-        if (auto m = ctx_.resultados.probar()) atender_resultado(std::move(*m));
+    if (!estado_.combo_sostenido) {
+        if (estado_.retenido) {
+            DictadoRecibido m = std::move(*estado_.retenido);
+            estado_.retenido.reset();
+            atender_resultado(std::move(m));
+        } else if (auto m = ctx_.resultados.probar()) {
+            atender_resultado(std::move(*m));
+        }
+    }
     if (acabado_) return false;
     if (auto m = ctx_.rescates.probar()) atender_rescate(std::move(*m));
     if (auto m = ctx_.respuestas_rescate.probar()) atender_respuesta_rescate(*m);
@@ -140,7 +147,8 @@ void Motor::tomar_teclas_esperando() {
 std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
     // A message still waiting (a turn takes one per channel) is for the next turn, which comes at once.
     // A result waits while the combination is held, and the release that ends that is a key event.
-    if ((!estado_.combo_sostenido && ctx_.resultados.hay_mensajes()) || ctx_.rescates.hay_mensajes() ||
+    if ((!estado_.combo_sostenido && (estado_.retenido || ctx_.resultados.hay_mensajes())) ||
+        ctx_.rescates.hay_mensajes() ||
         ctx_.respuestas_rescate.hay_mensajes() || ctx_.propuestas.hay_mensajes() ||
         ctx_.respuestas_correccion.hay_mensajes() || ctx_.botones.hay_mensajes())
         return ahora;

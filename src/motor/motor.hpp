@@ -54,7 +54,8 @@ private:
     void cancelar(EventoAtajo evento);
     void guardar_palabra();
 
-    void entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope);
+    // False when the combination was pressed while the field was looked up: the result waits.
+    bool entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope);
     void fallo_dictado(const ErrorDictado& error);
     // The history, opened again when the open at start (or the last try) failed.
     PuertoHistorial* historial_reabierto();

@@ -23,21 +23,30 @@ std::string forma_error(const ErrorDictado& e) {
 }  // namespace
 
 void Motor::atender_resultado(DictadoRecibido recibido) {
-    vaciar_pendientes();
-    if (estado_.en_curso > 0) --estado_.en_curso;
-    if (const auto* respuesta = std::get_if<RespuestaDictado>(&recibido.resultado))
-        entregar_texto(respuesta->texto, recibido.contexto, recibido.tope);
-    else
+    if (const auto* respuesta = std::get_if<RespuestaDictado>(&recibido.resultado)) {
+        if (!entregar_texto(respuesta->texto, recibido.contexto, recibido.tope)) {
+            estado_.retenido = std::move(recibido);
+            return;
+        }
+    } else {
+        vaciar_pendientes();
+        if (estado_.en_curso > 0) --estado_.en_curso;
         fallo_dictado(std::get<ErrorDictado>(recibido.resultado));
+    }
     estado_.tope_alcanzado = false;
 }
 
-void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope) {
-    estado_.ultimo_texto = texto;
+bool Motor::entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope) {
     // Our own window has the focus (the main window a sign-in error brought up): the paste would land
     // in our own fields and read as done, so the text is offered as when there is no field.
     const bool propia = puertos_.programa->ventana_propia();
     const EstadoCaja caja = propia ? EstadoCaja::NoHayCaja : puertos_.insercion->detectar_caja();
+    // The look-up takes a while; a press that came meanwhile would hold Ctrl+Alt under the paste's keys.
+    tomar_teclas_esperando();
+    if (acabado_ || estado_.combo_sostenido) return false;
+    vaciar_pendientes();
+    if (estado_.en_curso > 0) --estado_.en_curso;
+    estado_.ultimo_texto = texto;
     bool pegado = false;
     if (caja == EstadoCaja::NoHayCaja) {
         (void)puertos_.insercion->copiar_al_portapapeles(texto);
@@ -46,10 +55,15 @@ void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
         pegado = r && !r.valor();
     }
     if (pegado) {
-        if (!puertos_.hilos->lanzar_verificacion(ctx_.emisor_rescates, texto)) return sin_hilo();
+        if (!puertos_.hilos->lanzar_verificacion(ctx_.emisor_rescates, texto)) {
+            sin_hilo();
+            return true;
+        }
         reproducir_sonido(Sonido::Hecho);
-        if (puertos_.datos->proponer_palabras())
-            if (!puertos_.hilos->lanzar_vigilante(texto, ctx_.emisor_propuestas)) return sin_hilo();
+        if (puertos_.datos->proponer_palabras() && !puertos_.hilos->lanzar_vigilante(texto, ctx_.emisor_propuestas)) {
+            sin_hilo();
+            return true;
+        }
     } else {
         registrar(fmt::format("[atajo] sin donde pegar ({}{}); al portapapeles", nombre_estado_caja(caja),
                               propia ? ", ventana propia" : ""));
@@ -74,6 +88,7 @@ void Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
         }
     }
     estado_.principal_mostrada = false;
+    return true;
 }
 
 // An open that failed at start (the file locked by another program for longer than the busy time-out, or

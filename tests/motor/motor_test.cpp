@@ -371,6 +371,28 @@ TEST_F(Motor_, UnaPulsacionQueYaEsperaRetieneElResultado) {
         << ::testing::PrintToString(despues);
 }
 
+// The press comes while the field is being looked up, after the key channel was read: the paste waits
+// for its release and looks the field up again then.
+TEST_F(Motor_, UnaPulsacionDuranteLaBusquedaDelCampoRetieneElResultado) {
+    dictar();
+    b.pasar(50);
+    b.insercion->al_detectar = [this] { b.teclado.enviar({E::ComboAbajo, b.reloj->ahora}); };
+    const int antes = b.insercion->detecciones;
+    b.responder(RespuestaDictado{"luego"});
+    b.diario.limpiar();
+    b.turno();
+    EXPECT_TRUE(b.diario.con("pegar ").empty());
+    b.pasar(300);
+    b.tecla(E::ComboArriba);
+    b.pasar(10);
+    const Lineas despues = tomar();
+    const auto terminar = std::find(despues.begin(), despues.end(), "log [atajo] 1650 ComboArriba(1650) -> Terminar");
+    const auto pegar = std::find(despues.begin(), despues.end(), "pegar luego");
+    EXPECT_TRUE(terminar != despues.end() && pegar != despues.end() && terminar < pegar)
+        << ::testing::PrintToString(despues);
+    EXPECT_EQ(b.insercion->detecciones - antes, 2);
+}
+
 TEST_F(Motor_, UnToqueYaTerminadoNoRetieneElResultado) {
     dictar();
     b.pasar(50);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "motor/motor.hpp"
@@ -73,7 +74,11 @@ public:
 class InsercionFalsa final : public PuertoInsercion {
 public:
     explicit InsercionFalsa(Diario& d) : diario(d) {}
-    EstadoCaja detectar_caja() override { return caja; }
+    EstadoCaja detectar_caja() override {
+        ++detecciones;
+        if (al_detectar) std::exchange(al_detectar, nullptr)();
+        return caja;
+    }
     Resultado<bool> pegar_texto(const std::string& texto) override;
     void anticipar_guardado() override { ++anticipos; }
     Hecho copiar_al_portapapeles(const std::string& texto) override;
@@ -85,6 +90,8 @@ public:
     bool teclas_perdidas = false;
     std::optional<std::string> seleccion;  // none: nothing selected
     int anticipos = 0;                      // calls of anticipar_guardado
+    int detecciones = 0;
+    std::function<void()> al_detectar;  // once, while the field is looked up
 };
 
 class HilosFalsos final : public PuertoHilos {
