@@ -65,6 +65,7 @@ public:
 
     EstadoCaja detectar_caja() override;
     Resultado<bool> pegar_texto(const std::string& texto) override;
+    bool combinacion_abajo() override { return entrada_.combinacion_abajo(); }
     // Saves the clipboard on a short thread of its own; pegar_texto uses that content while the
     // clipboard's change count has not moved since.
     void anticipar_guardado() override;

@@ -147,8 +147,7 @@ void Motor::tomar_teclas_esperando() {
 std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
     // A message still waiting (a turn takes one per channel) is for the next turn, which comes at once.
     // A result waits while the combination is held, and the release that ends that is a key event.
-    if ((!estado_.combo_sostenido && (estado_.retenido || ctx_.resultados.hay_mensajes())) ||
-        ctx_.rescates.hay_mensajes() ||
+    if ((!estado_.combo_sostenido && ctx_.resultados.hay_mensajes()) || ctx_.rescates.hay_mensajes() ||
         ctx_.respuestas_rescate.hay_mensajes() || ctx_.propuestas.hay_mensajes() ||
         ctx_.respuestas_correccion.hay_mensajes() || ctx_.botones.hay_mensajes())
         return ahora;
@@ -156,6 +155,8 @@ std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
     const auto antes = [&fin](std::uint64_t t) { fin = std::min(fin, t); };
     const EstadoAtajo& atajo = estado_.estado_atajo;
     if (atajo.tipo != EstadoAtajo::Reposo) antes(ahora + RITMO_TURNO_MS);
+    // A result held back by keys the system has down and the key thread has not reported yet.
+    if (estado_.retenido && !estado_.combo_sostenido) antes(ahora + RITMO_TURNO_MS);
     if (atajo.tipo == EstadoAtajo::EsperaSegundoToque) antes(atajo.ms);
     if (!estado_.pendientes.empty()) antes(estado_.pendientes.front().vence);
     if (!estado_.reinicio_pendiente) {

@@ -52,6 +52,8 @@ public:
     // false: the paste went through (or the text was blank); true: not every key event went in (the
     // text stays on the clipboard); an error: the clipboard refused the text.
     virtual Resultado<bool> pegar_texto(const std::string& texto) = 0;
+    // Left Ctrl or left Alt is down now: a paste would go out under them.
+    virtual bool combinacion_abajo() = 0;
     // A dictation request has gone out: what the clipboard holds is saved now, off the engine thread,
     // so that the paste of its result does not wait for it. Returns at once.
     virtual void anticipar_guardado() = 0;

@@ -37,13 +37,15 @@ void Motor::atender_resultado(DictadoRecibido recibido) {
 }
 
 bool Motor::entregar_texto(const std::string& texto, const ContextoPrograma& programa, bool tope) {
+    // The key thread may not have reported a press the system already has.
+    if (puertos_.insercion->combinacion_abajo()) return false;
     // Our own window has the focus (the main window a sign-in error brought up): the paste would land
     // in our own fields and read as done, so the text is offered as when there is no field.
     const bool propia = puertos_.programa->ventana_propia();
     const EstadoCaja caja = propia ? EstadoCaja::NoHayCaja : puertos_.insercion->detectar_caja();
     // The look-up takes a while; a press that came meanwhile would hold Ctrl+Alt under the paste's keys.
     tomar_teclas_esperando();
-    if (acabado_ || estado_.combo_sostenido) return false;
+    if (acabado_ || estado_.combo_sostenido || puertos_.insercion->combinacion_abajo()) return false;
     vaciar_pendientes();
     if (estado_.en_curso > 0) --estado_.en_curso;
     estado_.ultimo_texto = texto;

@@ -20,4 +20,8 @@ public:
     // Injects the events in order, in one go, and returns how many of them went in. Called from the
     // engine thread only.
     virtual int enviar(std::span<const PulsacionSintetica> teclas) = 0;
+
+    // Whether left Ctrl or left Alt is down now as the system sees it, which may be before the key
+    // thread has reported the press. Engine thread only.
+    virtual bool combinacion_abajo() = 0;
 };

@@ -89,6 +89,8 @@ struct FalsaEntrada : EntradaSintetica {
     std::vector<PulsacionSintetica> enviadas;
     // What the target copies when C is pressed: the clipboard holds it then. Nothing: nothing selected.
     std::optional<std::string> al_copiar;
+    bool abajo = false;
+    bool combinacion_abajo() override { return abajo; }
     int enviar(std::span<const PulsacionSintetica> teclas) override {
         if (portapapeles) portapapeles->al_pegar = portapapeles->texto;
         int n = std::min<int>(admitidas, static_cast<int>(teclas.size()));

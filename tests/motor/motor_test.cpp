@@ -393,6 +393,20 @@ TEST_F(Motor_, UnaPulsacionDuranteLaBusquedaDelCampoRetieneElResultado) {
     EXPECT_EQ(b.insercion->detecciones - antes, 2);
 }
 
+// The system already has the press the key thread has not reported yet: the paste waits for the keys.
+TEST_F(Motor_, TeclasAbajoSinEventoTodaviaRetienenElResultado) {
+    dictar();
+    b.pasar(50);
+    b.insercion->abajo = true;
+    b.responder(RespuestaDictado{"espera"});
+    b.diario.limpiar();
+    b.pasar(200);
+    EXPECT_TRUE(b.diario.con("pegar ").empty());
+    b.insercion->abajo = false;
+    b.pasar(100);
+    EXPECT_EQ(b.diario.con("pegar "), (Lineas{"espera"}));
+}
+
 TEST_F(Motor_, UnToqueYaTerminadoNoRetieneElResultado) {
     dictar();
     b.pasar(50);

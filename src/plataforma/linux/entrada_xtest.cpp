@@ -29,6 +29,17 @@ public:
         return enviadas;
     }
 
+    bool combinacion_abajo() override {
+        std::lock_guard<std::mutex> g(m_);
+        char teclas[32];
+        XQueryKeymap(d_, teclas);
+        const auto abajo = [&teclas, this](KeySym s) {
+            const KeyCode kc = XKeysymToKeycode(d_, s);
+            return kc != 0 && (teclas[kc / 8] & (1 << (kc % 8))) != 0;
+        };
+        return abajo(XK_Control_L) || abajo(XK_Alt_L);
+    }
+
 private:
     static KeySym simbolo(TeclaSintetica t) {
         switch (t) {

@@ -36,6 +36,10 @@ public:
         }
         return static_cast<int>(SendInput(static_cast<UINT>(eventos.size()), eventos.data(), sizeof(INPUT)));
     }
+
+    bool combinacion_abajo() override {
+        return (GetAsyncKeyState(VK_LCONTROL) & 0x8000) != 0 || (GetAsyncKeyState(VK_LMENU) & 0x8000) != 0;
+    }
 };
 
 }  // namespace

@@ -81,6 +81,7 @@ public:
     }
     Resultado<bool> pegar_texto(const std::string& texto) override;
     void anticipar_guardado() override { ++anticipos; }
+    bool combinacion_abajo() override { return abajo; }
     Hecho copiar_al_portapapeles(const std::string& texto) override;
     Resultado<std::string> copiar_seleccion() override;
 
@@ -91,6 +92,7 @@ public:
     std::optional<std::string> seleccion;  // none: nothing selected
     int anticipos = 0;                      // calls of anticipar_guardado
     int detecciones = 0;
+    bool abajo = false;  // the system has left Ctrl or left Alt down
     std::function<void()> al_detectar;  // once, while the field is looked up
 };
 
