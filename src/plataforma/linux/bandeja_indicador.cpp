@@ -88,7 +88,8 @@ public:
         gtk_widget_insert_action_group(menu_, PREFIJO, G_ACTION_GROUP(acciones_));
         // Finds a StatusNotifier host over D-Bus, else falls back by itself to an XEmbed icon. The icon goes
         // by its absolute path: with an icon theme path the library's fallback reads past the end of its
-        // search-path list now and then (libayatana-appindicator 0.5.92) and the program crashes.
+        // search-path list now and then (libayatana-appindicator 0.5.92) and the program crashes. A theme
+        // path can come back once the library no longer overruns that list.
         indicador_ = app_indicator_new(o.id.c_str(), ruta_icono_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
         if (!indicador_) return fallo("no se pudo crear el icono de la bandeja");
         app_indicator_set_title(indicador_, o.titulo.c_str());

@@ -388,8 +388,9 @@ private:
                     if (auto f = enfocado_en(w)) return f;
                 }
             }
-            // Firefox neither answers the search nor tells of a focus that was there before we
-            // listened: walk the active window's shown elements.
+            // Firefox (ESR 153) neither answers the search nor tells of a focus that was there before we
+            // listened: walk the active window's shown elements. The walk can go once Firefox answers
+            // the search.
             for (int pasada = 0; pasada < (pid_buscado ? 2 : 1); ++pasada) {
                 for (const Objeto& w : ventanas) {
                     auto e = estados(w);
@@ -427,8 +428,9 @@ private:
         return std::nullopt;
     }
 
-    // Chromium builds its accessible tree only once a client asks what a screen reader asks: an
-    // object's attributes. Done once per program; true the first time.
+    // Chromium (156) builds its accessible tree only once a client asks what a screen reader asks: an
+    // object's attributes. Done once per program; true the first time. Needed for as long as Chromium
+    // builds the tree on demand.
     bool despertar(const Objeto& app) {
         if (!despiertos_.insert(app.bus).second) return false;
         if (GVariant* r = llamar(app, ATSPI_DBUS_INTERFACE_ACCESSIBLE, "GetAttributes", nullptr, "(a{ss})"))

@@ -181,8 +181,9 @@ public:
         g_object_unref(contenido);
         WebKitSettings* ajustes = webkit_web_view_get_settings(vista_);
         // Pages this small need no GPU; it saves about 35 MB per view. A transparent view is the
-        // exception: without acceleration WebKit paints each frame over the last one, so a pill that
-        // shrinks or a shadow that fades leaves its old pixels on screen.
+        // exception: without acceleration WebKit (WebKitGTK 2.50) paints each frame over the last one, so a
+        // pill that shrinks or a shadow that fades leaves its old pixels on screen. Transparent views can
+        // go without the GPU too once WebKitGTK clears them between frames.
         webkit_settings_set_hardware_acceleration_policy(ajustes, o.transparente
                                                                       ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
                                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);

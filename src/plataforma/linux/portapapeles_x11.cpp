@@ -32,10 +32,11 @@ using namespace std::chrono_literals;
 using detalle::LecturaX11;
 
 // When the displaced content goes back after a paste. A target may take our text and still be pasting:
-// Chromium fetches it, keeps asking for TARGETS, and drops the paste when the owner changes under it.
-// So it goes back only after the last fetch plus TRAS_ENTREGA and once the target has asked nothing for
-// QUIETO; at TOPE after the keys at the latest, or at SIN_ENTREGA when nobody took it. All of it runs
-// here, on the clipboard's thread: the engine does not wait for it.
+// Chromium (156) fetches it, keeps asking for TARGETS, and drops the paste when the owner changes under
+// it. So it goes back only after the last fetch plus TRAS_ENTREGA and once the target has asked nothing
+// for QUIETO; at TOPE after the keys at the latest, or at SIN_ENTREGA when nobody took it. All of it runs
+// here, on the clipboard's thread: the engine does not wait for it. TRAS_ENTREGA and QUIETO can go once
+// Chromium keeps a paste whose owner changes after the fetch.
 constexpr auto TRAS_ENTREGA = 1000ms;
 constexpr auto QUIETO = 300ms;
 constexpr auto SIN_ENTREGA = 3000ms;

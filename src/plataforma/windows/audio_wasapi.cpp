@@ -18,7 +18,8 @@ namespace {
 constexpr std::uint32_t FRECUENCIA_PEDIDA = 16000;
 constexpr REFERENCE_TIME BUFER_100NS = 2000000;  // 200 ms
 constexpr DWORD SONDEO_MS = 10;
-// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT, which mingw declares without defining it here.
+// KSDATAFORMAT_SUBTYPE_IEEE_FLOAT: mingw-w64 10.0's headers only declare it, and only libksguid, which
+// the program does not link, defines it. This copy can go if the program links libksguid.
 constexpr GUID SUBTIPO_FLOTANTE = {0x00000003, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
 
 using detalle::Com;

@@ -20,5 +20,5 @@ struct OpcionesCampoUia {
 // The focused element through UI Automation, read only: kind, read-only, password (whose text is never
 // read), the Value text or else the Text pattern's first characters. A new automation object is made
 // for every question. Where UI Automation has no focused element to give (not implemented, as under
-// wine, or failing), the answer is the fallback's.
+// wine 8.0, or failing), the answer is the fallback's.
 Resultado<std::unique_ptr<CampoEnfocado>> crear_campo_enfocado_uia(OpcionesCampoUia opciones = {});

@@ -20,7 +20,7 @@ struct CerrarInternet {
 };
 using Asa = std::unique_ptr<void, CerrarInternet>;
 
-// The usual failures in words of our own (wine has no texts for WinHTTP's codes); the code goes along.
+// The usual failures in words of our own (wine 8.0 has no texts for WinHTTP's codes); the code goes along.
 Fallo fallo_winhttp(DWORD codigo) {
     const char* texto = nullptr;
     switch (codigo) {
@@ -43,7 +43,7 @@ Fallo tiempo_agotado() { return fallo_winhttp(ERROR_WINHTTP_TIMEOUT); }
 
 // WinHTTP's time-outs bound each step, not the request: before the blocking calls they are set to what
 // is left of the total, so a server that answers slowly, or byte by byte, still ends on time. Setting
-// them costs (about a millisecond under wine), so while the body flows they are set again only every
+// them costs (about a millisecond under wine 8.0), so while the body flows they are set again only every
 // RENOVAR, which is then the most a request may overrun its total.
 constexpr auto RENOVAR = std::chrono::milliseconds(20);
 
@@ -194,7 +194,8 @@ public:
         RespuestaHttp respuesta{static_cast<std::uint16_t>(estado), {}};
         char buf[65536];
         for (;;) {
-            // Only what has come: wine's read waits for the whole buffer, one receive time-out at a time.
+            // Only what has come, as the documented read loop does: wine 8.0's read waits for the whole
+            // buffer, one receive time-out at a time, so reading without asking first is wrong there.
             if (!plazo.acotar()) return tiempo_agotado();
             DWORD disponible = 0;
             if (!WinHttpQueryDataAvailable(peticion.get(), &disponible)) return fallo_winhttp(GetLastError());

@@ -1,4 +1,4 @@
-#include "cuenta/entorno_cuenta.hpp"
+#include "datos/entorno_cuenta.hpp"
 
 #include "datos/google.hpp"
 #include "plataforma/fabrica.hpp"

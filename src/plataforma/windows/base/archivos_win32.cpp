@@ -11,7 +11,7 @@ namespace {
 constexpr DWORD COMPARTIR_TODO = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // How long a replacement waits for another program (antivirus, indexer, a reader that opened the file
 // without FILE_SHARE_DELETE) to let go of the file: up to 2 s, tried often, since a busy reader leaves
-// only short gaps (wine refuses to rename over a file that is open at all, shared or not).
+// only short gaps (wine 8.0 refuses to rename over a file that is open at all, shared or not).
 constexpr int INTENTOS_REEMPLAZO = 200;
 constexpr DWORD PAUSA_REEMPLAZO_MS = 10;
 

@@ -1,9 +1,11 @@
 #pragma once
 
 // The few UI Automation client interfaces the focused-field code calls. The mingw-w64 headers of this
-// tool chain declare none of them, so they are declared here: every slot up to the last one used, in the
-// system's order, so that a call reaches the right entry of the real object's table. Slots we never call
-// have a stub body: the declarations stay short, and a test's fake overrides only what it answers.
+// tool chain (10.0: uiautomationclient.h has only the type and pattern numbers) declare none of them, so
+// they are declared here: every slot up to the last one used, in the system's order, so that a call
+// reaches the right entry of the real object's table. Slots we never call have a stub body: the
+// declarations stay short, and a test's fake overrides only what it answers. This file can go once the
+// tool chain's headers declare these interfaces.
 
 #include <windows.h>
 #include <oaidl.h>

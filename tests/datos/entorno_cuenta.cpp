@@ -1,4 +1,4 @@
-#include "entorno_cuenta.hpp"
+#include "datos/entorno_cuenta.hpp"
 
 #include "datos/cuenta.hpp"
 #include "datos/servicio.hpp"

@@ -1,4 +1,4 @@
-#include "entorno_cuenta.hpp"
+#include "datos/entorno_cuenta.hpp"
 
 #include "comun/base64.hpp"
 #include "comun/json.hpp"
