@@ -1,7 +1,7 @@
 #include "datos/base.hpp"
 
 #include "comun/informe.hpp"
-#include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 #include "datos/detalle/sentencia.hpp"
 #include "plataforma/archivos.hpp"
 
