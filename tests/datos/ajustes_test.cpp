@@ -1,5 +1,6 @@
 #include "datos/ajustes.hpp"
 
+#include "comun/unicode.hpp"
 #include "datos/carpeta.hpp"
 #include "datos/carpeta_prueba.hpp"
 
@@ -9,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -72,16 +72,17 @@ TEST(AjustesPorDefecto, LosDelAnfitrionDePruebaDeLasPaginasSonLosMismos) {
     ASSERT_NE(fin, std::string::npos);
     // One `clave: valor,` a line, strings in single quotes.
     std::istringstream lineas(texto.substr(inicio, fin - inicio));
-    const std::regex linea_de_clave(R"(^\s*(\w+): (.*?),?\s*$)");
     json pagina = json::object();
-    std::smatch m;
     for (std::string linea; std::getline(lineas, linea);) {
-        if (!std::regex_match(linea, m, linea_de_clave)) continue;
-        std::string valor = m[2];
+        const auto dos_puntos = linea.find(": ");
+        if (dos_puntos == std::string::npos || linea.find("=>") != std::string::npos) continue;
+        const std::string clave = std::string(recortar_espacios(linea.substr(0, dos_puntos)));
+        std::string valor = std::string(recortar_espacios(linea.substr(dos_puntos + 2)));
+        if (!valor.empty() && valor.back() == ',') valor.pop_back();
         if (valor.size() >= 2 && valor.front() == '\'' && valor.back() == '\'') valor = '"' + valor.substr(1, valor.size() - 2) + '"';
         auto leido = leer_json(valor);
         ASSERT_TRUE(leido.ok()) << linea;
-        pagina[m[1].str()] = *leido;
+        pagina[clave] = *leido;
     }
     EXPECT_EQ(pagina, ajustes_por_defecto());
 }
