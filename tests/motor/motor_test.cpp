@@ -249,7 +249,7 @@ TEST_F(Motor_, PegadoQueNoLlegoVaAlRescate) {
     b.diario.limpiar();
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"copiar dos", "sonido portapapeles", "rescate dos"}));
-    EXPECT_FALSE(b.estado().pendientes.empty());  // a rescue leaves the pending return to rest
+    EXPECT_FALSE(b.estado().pendientes.vacia());  // a rescue leaves the pending return to rest
 }
 
 TEST_F(Motor_, ElRescateCopiaElTextoQueMuestra) {
@@ -289,7 +289,7 @@ TEST_F(Motor_, SinSesionMuestraLaVentanaPrincipalUnaVez) {
         if (!esperado.empty()) {
             EXPECT_EQ(tomar(), esperado);
         }
-        EXPECT_TRUE(b.estado().pendientes.empty() || std::holds_alternative<RespuestaDictado>(resultado));
+        EXPECT_TRUE(b.estado().pendientes.vacia() || std::holds_alternative<RespuestaDictado>(resultado));
         b.pasar(2000);
     }
 }
@@ -397,7 +397,7 @@ TEST_F(Motor_, DictadosSolapadosGuardanSuPropioProgramaYNoOcultanLaGrabacion) {
     b.pasar(10);
     EXPECT_EQ(b.diario.con("historial "), (Lineas{"primero | 1 | editor.exe | Notas | /usr/bin/editor"}));
     EXPECT_TRUE(b.diario.con("estado ").empty());  // the window keeps showing the recording
-    EXPECT_TRUE(b.estado().pendientes.empty());
+    EXPECT_TRUE(b.estado().pendientes.vacia());
 
     b.tecla(E::ComboAbajo);  // ends the hands-free dictation
     b.tecla(E::ComboArriba);
