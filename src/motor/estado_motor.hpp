@@ -32,7 +32,7 @@ struct ContextoMotor {
     Emisor<PropuestaCorreccion> emisor_propuestas;
     std::shared_ptr<PuertoVentana> ventana_rescate;
     Receptor<std::string> rescates;
-    Receptor<std::string> respuestas_rescate;  // "copiar" or "cerrar"
+    Receptor<RespuestaRescate> respuestas_rescate;
     Receptor<PropuestaCorreccion> propuestas;
     std::shared_ptr<PuertoVentana> ventana_correccion;
     Receptor<RespuestaCorreccion> respuestas_correccion;
@@ -46,7 +46,7 @@ struct ContextoMotor {
 // channels by `crear_canales_motor`.
 struct EmisoresEscuchas {
     Emisor<EventoAtajo> botones;
-    Emisor<std::string> respuestas_rescate;
+    Emisor<RespuestaRescate> respuestas_rescate;
     Emisor<RespuestaCorreccion> respuestas_correccion;
 };
 

@@ -37,7 +37,7 @@ private:
     // Turn steps.
     void atender_resultado(DictadoRecibido recibido);
     void atender_rescate(std::string texto);
-    void atender_respuesta_rescate(const std::string& respuesta);
+    void atender_respuesta_rescate(RespuestaRescate respuesta);
     void atender_propuesta(const PropuestaCorreccion& propuesta);
     void atender_respuesta_correccion(const RespuestaCorreccion& respuesta);
     // Steps the hotkey machine with one event and carries out its action.

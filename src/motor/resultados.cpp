@@ -110,8 +110,8 @@ void Motor::atender_rescate(std::string texto) {
     mostrar_rescate(texto);
 }
 
-void Motor::atender_respuesta_rescate(const std::string& respuesta) {
-    if (respuesta == "copiar") {
+void Motor::atender_respuesta_rescate(RespuestaRescate respuesta) {
+    if (respuesta == RespuestaRescate::Copiar) {
         // The text the window shows, which a newer dictation may no longer be.
         (void)puertos_.insercion->copiar_al_portapapeles(estado_.texto_rescate);
         return;
@@ -127,7 +127,7 @@ void Motor::atender_propuesta(const PropuestaCorreccion& propuesta) {
 
 void Motor::atender_respuesta_correccion(const RespuestaCorreccion& respuesta) {
     (void)ctx_.ventana_correccion->ocultar();
-    if (respuesta.accion != "guardar") {
+    if (respuesta.accion != AccionCorreccion::Guardar) {
         reproducir_sonido(Sonido::Error);
         return;
     }
