@@ -30,6 +30,7 @@ Resultado<std::string> nulo(Hecho h) {
     return std::string("null");
 }
 
+// An account body's reply, or SIN_CUENTA when there is no such body.
 template <typename F, typename... A>
 Resultado<std::string> con_cuerpo(const F& cuerpo, A&&... argumentos) {
     if (!cuerpo) return fallo(SIN_CUENTA);
