@@ -14,7 +14,7 @@ EmisoresEscuchas crear_canales_motor(ContextoMotor& contexto) {
     auto botones = crear_canal<EventoAtajo>();
     contexto.botones = std::move(botones.receptor);
     escuchas.botones = std::move(botones.emisor);
-    auto respuestas_rescate = crear_canal<std::string>();
+    auto respuestas_rescate = crear_canal<RespuestaRescate>();
     contexto.respuestas_rescate = std::move(respuestas_rescate.receptor);
     escuchas.respuestas_rescate = std::move(respuestas_rescate.emisor);
     auto respuestas_correccion = crear_canal<RespuestaCorreccion>();

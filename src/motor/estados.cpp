@@ -1,6 +1,6 @@
 #include "motor/motor.hpp"
 
-#include "comun/json.hpp"
+#include "motor/escuchas.hpp"
 #include "plataforma/sonido.hpp"
 
 bool Motor::grabando() const { return estado_.estado_atajo.tipo != EstadoAtajo::Reposo; }
@@ -9,31 +9,28 @@ ModoDictado Motor::modo_actual() const {
     return estado_.estado_atajo.tipo == EstadoAtajo::Fijado ? ModoDictado::ManosLibres : ModoDictado::Sosteniendo;
 }
 
-void Motor::emitir_estado(const std::string& estado, std::optional<ModoDictado> modo) {
-    const json carga = {{"estado", estado}, {"modo", modo ? texto_modo(*modo) : ""}};
-    (void)ctx_.app->emitir("sibra://estado", volcar_json(carga));
+void Motor::emitir_estado(EstadoIsla estado, std::optional<ModoDictado> modo) {
+    (void)ctx_.app->emitir(EVENTO_ESTADO, carga_estado_isla(estado, modo));
 }
 
 void Motor::reproducir_sonido(Sonido sonido) {
     if (puertos_.datos->sonidos_activos()) puertos_.sonidos->reproducir(bytes_sonido(sonido));
 }
 
-void Motor::programar_estado(const std::string& estado, std::uint64_t retraso_ms) {
-    estado_.pendientes.push_back({estado, ahora_ms() + retraso_ms});
+void Motor::programar_estado(EstadoIsla estado, std::uint64_t retraso_ms) {
+    estado_.pendientes.programar(estado, ahora_ms() + retraso_ms);
 }
 
-void Motor::vaciar_pendientes() { estado_.pendientes.clear(); }
+void Motor::vaciar_pendientes() { estado_.pendientes.vaciar(); }
 
 void Motor::atender_pendientes(std::uint64_t ahora) {
-    while (!estado_.pendientes.empty() && estado_.pendientes.front().vence <= ahora) {
-        EstadoPendiente pendiente = std::move(estado_.pendientes.front());
-        estado_.pendientes.erase(estado_.pendientes.begin());
+    while (std::optional<EstadoIsla> pendiente = estado_.pendientes.tomar_vencido(ahora)) {
         if (grabando()) {
             // A recording runs: the window goes back to showing it instead of resting.
-            emitir_estado("escuchando", modo_actual());
+            emitir_estado(EstadoIsla::Escuchando, modo_actual());
             continue;
         }
-        emitir_estado(pendiente.estado, std::nullopt);
+        emitir_estado(*pendiente, std::nullopt);
         ocultar_isla();
     }
 }

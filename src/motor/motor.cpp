@@ -57,12 +57,12 @@ void Motor::arrancar() {
     estado_.grabadora = std::move(puertos_.grabadora);
     estado_.base_historial = puertos_.datos->abrir_historial();
     if (!estado_.base_historial) registrar("[atajo] sin historial local: no se pudo abrir la base");
-    estado_.pendientes.clear();
+    estado_.pendientes.vaciar();
     if (ctx_.saludar) {
         puertos_.reloj->dormir_ms(700);
         mostrar_isla();
-        emitir_estado("saludando", std::nullopt);
-        programar_estado("reposo", 3800);
+        emitir_estado(EstadoIsla::Saludando, std::nullopt);
+        programar_estado(EstadoIsla::Reposo, 3800);
     }
     estado_.tono = "MEDIO";
     estado_.contexto_programa = {};
@@ -149,10 +149,10 @@ std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
     const EstadoAtajo& atajo = estado_.estado_atajo;
     if (atajo.tipo != EstadoAtajo::Reposo) antes(ahora + RITMO_TURNO_MS);
     if (atajo.tipo == EstadoAtajo::EsperaSegundoToque) antes(atajo.ms);
-    if (!estado_.pendientes.empty()) antes(estado_.pendientes.front().vence);
+    if (auto vence = estado_.pendientes.proximo()) antes(*vence);
     if (!estado_.reinicio_pendiente) {
         antes(estado_.proxima_revision);
-    } else if (estado_.pendientes.empty() && atajo.tipo == EstadoAtajo::Reposo && estado_.en_curso == 0) {
+    } else if (estado_.pendientes.vacia() && atajo.tipo == EstadoAtajo::Reposo && estado_.en_curso == 0) {
         // Otherwise a result, a key or a pending state comes first. Past the quiet time only a window
         // that is up holds the restart back, and nothing tells the engine when it is hidden.
         const std::uint64_t quieto = estado_.ultima_actividad + QUIETUD_REINICIO_MS;
@@ -185,18 +185,18 @@ void Motor::empezar(ModoDictado modo) {
         registrar("[atajo] no se pudo abrir el microfono: " + h.error());
     reproducir_sonido(Sonido::Inicio);
     mostrar_isla();
-    emitir_estado("escuchando", modo);
+    emitir_estado(EstadoIsla::Escuchando, modo);
 }
 
 void Motor::fijar() {
     reproducir_sonido(Sonido::Fijar);
-    emitir_estado("escuchando", ModoDictado::ManosLibres);
+    emitir_estado(EstadoIsla::Escuchando, ModoDictado::ManosLibres);
 }
 
 void Motor::terminar() {
     Resultado<BytesWav> detenida = estado_.grabadora->detener_grabacion();
     BytesWav wav = detenida ? std::move(detenida).valor() : BytesWav{};
-    emitir_estado("pensando", std::nullopt);
+    emitir_estado(EstadoIsla::Pensando, std::nullopt);
     vaciar_pendientes();
     // The cap mark and the program travel with the request, so that overlapping dictations keep theirs.
     const bool tope = std::exchange(estado_.tope_alcanzado, false);
@@ -225,7 +225,7 @@ void Motor::cancelar(EventoAtajo evento) {
         reproducir_sonido(Sonido::Error);
     estado_.grabadora->cancelar_grabacion();
     vaciar_pendientes();
-    emitir_estado("reposo", std::nullopt);
+    emitir_estado(EstadoIsla::Reposo, std::nullopt);
     ocultar_isla();
 }
 
@@ -253,12 +253,12 @@ void Motor::guardar_palabra() {
     if (anadida) {
         reproducir_sonido(Sonido::Hecho);
         mostrar_isla();
-        emitir_estado("listo", std::nullopt);
-        programar_estado("reposo", 1200);
+        emitir_estado(EstadoIsla::Listo, std::nullopt);
+        programar_estado(EstadoIsla::Reposo, 1200);
         return;
     }
     reproducir_sonido(Sonido::Error);
-    emitir_estado("reposo", std::nullopt);
+    emitir_estado(EstadoIsla::Reposo, std::nullopt);
     ocultar_isla();
 }
 
@@ -276,7 +276,7 @@ void Motor::vigilar_webview(std::uint64_t ahora) {
     for (PuertoVentana* v : {ctx_.ventana_isla.get(), ctx_.ventana_rescate.get(), ctx_.ventana_correccion.get()})
         if (Resultado<bool> visible = v->visible(); visible && visible.valor()) return;
     if (Resultado<bool> principal = ctx_.app->principal_visible(); principal && principal.valor()) return;
-    if (!estado_.pendientes.empty()) return;
+    if (!estado_.pendientes.vacia()) return;
     if (estado_.estado_atajo.tipo != EstadoAtajo::Reposo || estado_.en_curso != 0) return;
     const std::uint64_t quieto = ahora > estado_.ultima_actividad ? ahora - estado_.ultima_actividad : 0;
     if (quieto < QUIETUD_REINICIO_MS) return;
