@@ -6,6 +6,7 @@
 #include "comun/hilo.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
+#include "datos/carpeta.hpp"
 #include "datos/servicio.hpp"
 #include "marco/aplicacion.hpp"
 #include "marco/configuracion.hpp"
@@ -63,16 +64,10 @@ void lanzar(std::function<void()> tarea) {
     if (Hecho h = lanzar_hilo("[arranque] una tarea de fondo", std::move(tarea)); !h) registrar("[arranque] " + h.error());
 }
 
-// The main window is listed in the taskbar only when `barra_tareas` is true (off: Sibra lives in the tray).
-bool en_barra_tareas(const json& ajustes) {
-    auto v = ajustes.find("barra_tareas");
-    return v != ajustes.end() && *v == json(true);
-}
-
 // Any thread: brings the main window forward; its taskbar entry follows the setting `barra_tareas` as it
 // stands now, so a change in the settings view holds from the next showing on.
 void mostrar_principal(marco::Aplicacion& app) {
-    const bool en_barra = en_barra_tareas(leer_ajustes());
+    const bool en_barra = ajuste_barra_tareas(leer_ajustes());
     app.publicar_en_ui([&app, en_barra] {
         auto* principal = app.ventana("main");
         if (!principal) return;

@@ -1,11 +1,11 @@
 #include "aplicacion/arranque.hpp"
 
 #include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 #include "plataforma/autoarranque.hpp"
 
 void aplicar_arranque(const json& ajustes, Autoarranque& autoarranque) {
-    auto valor = ajustes.is_object() ? ajustes.find("arranque") : ajustes.end();
-    if (valor != ajustes.end() && valor->is_boolean() && !valor->get<bool>()) {
+    if (!ajuste_arranque(ajustes)) {
         auto activo = autoarranque.activo();
         if (activo.ok() && *activo) (void)autoarranque.desactivar();
         return;

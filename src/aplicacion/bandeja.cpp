@@ -2,6 +2,7 @@
 
 #include "comun/texto.hpp"
 #include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 #include "datos/historial.hpp"
 #include "plataforma/autoarranque.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
-#include "plataforma/bandeja.hpp"
+#include "plataforma/icono_bandeja.hpp"
 
 #include <cstddef>
 #include <cstdint>

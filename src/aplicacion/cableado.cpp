@@ -21,7 +21,7 @@
 #include "plataforma/cripto.hpp"
 #include "plataforma/escucha.hpp"
 #include "plataforma/fabrica.hpp"
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 #include "plataforma/proteccion.hpp"
 #include "plataforma/sonido.hpp"
 

@@ -3,47 +3,25 @@
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
 
-#include <filesystem>
+#include <cstdint>
 #include <functional>
-#include <optional>
-#include <string_view>
+#include <string>
 
-// The per-user folder, the paths inside it, and the settings file preferencias.json.
-// Every function reads the environment afresh; nothing is cached. Any thread may call them.
-
-inline constexpr std::string_view NOMBRE_CARPETA = "app.telmora.escritorio";
-
-// $APPDATA/app.telmora.escritorio when APPDATA is set; otherwise
-// ${XDG_DATA_HOME:-$HOME/.local/share}/app.telmora.escritorio; nothing when neither resolves.
-// The folder is not created here.
-std::optional<std::filesystem::path> carpeta_usuario();
-// The same name in the system's own application-data folder, found without APPDATA (where the first-run
-// marker lives); the same folder as carpeta_usuario when APPDATA has its usual value.
-std::optional<std::filesystem::path> carpeta_aplicacion();
-// The folder joined with a file name (acceso.json, dictado-pendiente.wav, saludado, ...).
-std::optional<std::filesystem::path> ruta_en_carpeta(std::string_view archivo);
-std::optional<std::filesystem::path> ruta_preferencias();
-std::optional<std::filesystem::path> ruta_historial();
-
-// Creates the folder that will hold `archivo`, with missing parents, 0700 for the ones it makes.
-// Failures are ignored: the write that follows reports its own.
-void preparar_carpeta_de(const std::filesystem::path& archivo);
-// Writes `contenido` whole over `archivo` through a temporary file in the same folder, flushed, that then
-// replaces it, so an interrupted write leaves the old file. The file is private to the user (0600).
-Hecho escribir_archivo_privado(const std::filesystem::path& archivo, std::string_view contenido);
-// The whole of a regular file of at most `limite` bytes; absent for anything else (no file, a folder or
-// another kind of file in its place, no access, a read error, a larger file). A save may replace the file
-// while it is read. Never throws.
-std::optional<std::string> leer_archivo_acotado(const std::filesystem::path& archivo, std::uintmax_t limite) noexcept;
-// A free name beside `archivo` for a damaged copy kept aside: historial.sqlite gives
-// historial-dañado-AAAAMMDD-HHMMSS.sqlite (local time; "-2", "-3", ... when that name is taken).
-std::filesystem::path ruta_danada(const std::filesystem::path& archivo);
+// The settings file preferencias.json of the per-user folder (datos/carpeta.hpp). Every function reads the
+// file afresh; nothing is cached. Any thread may call them.
 
 // A settings file larger than this counts as malformed, and a save that would pass it is refused.
 inline constexpr std::uintmax_t LIMITE_AJUSTES = 1024 * 1024;
 
 // The settings object `Ajustes`: keys in byte order.
 json ajustes_por_defecto();
+// What the program makes of each setting it reads itself, in the settings leer_ajustes() gives (the
+// others are the pages' own).
+bool ajuste_arranque(const json& ajustes);            // on unless false: a value of another type is on
+bool ajuste_sonidos(const json& ajustes);             // on unless false
+std::string ajuste_emojis(const json& ajustes);       // "SUTIL", "NINGUNO" or "NORMAL"; else "SUTIL"
+bool ajuste_barra_tareas(const json& ajustes);        // only true is on
+bool ajuste_proponer_palabras(const json& ajustes);   // only true is on
 // Never fails and never throws: no folder, no file, a file that cannot be read or passes LIMITE_AJUSTES,
 // bytes that are not UTF-8, malformed JSON or a value that is not an object all give the defaults. Stored values replace the defaults whatever their type; unknown keys stay;
 // the legacy keys tamano_tarmo and opacidad_tarmo arrive under their current names unless the current key

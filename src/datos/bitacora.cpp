@@ -1,6 +1,6 @@
 #include "datos/bitacora.hpp"
 
-#include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>

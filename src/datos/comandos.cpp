@@ -9,51 +9,15 @@
 #include "datos/historial.hpp"
 #include "datos/iconos.hpp"
 
+#include <array>
+#include <cstdint>
 #include <exception>
 #include <optional>
-#include <thread>
+#include <utility>
 
 namespace {
 
 const char* const SIN_CUENTA = "la cuenta no está disponible";
-
-// Reads the arguments in order; the first problem is remembered and stops the reading.
-class Argumentos {
-public:
-    Argumentos(const std::string& comando, const json& args) : comando_(comando), args_(args) {}
-
-    std::string texto(const char* clave) {
-        const json* v = buscar(clave);
-        if (!v) return {};
-        if (!v->is_string()) return fallar(clave, "debe ser un texto"), std::string();
-        return v->get<std::string>();
-    }
-    std::int64_t entero(const char* clave) {
-        const json* v = buscar(clave);
-        if (!v) return 0;
-        auto n = entero_json(*v);
-        if (!n) return fallar(clave, "debe ser un número entero"), 0;
-        return *n;
-    }
-    json cualquiera(const char* clave) {
-        const json* v = buscar(clave);
-        return v ? *v : json();
-    }
-    const std::optional<std::string>& error() const { return error_; }
-
-private:
-    const json* buscar(const char* clave) {
-        if (error_) return nullptr;
-        if (!args_.is_object() || !args_.contains(clave)) return fallar(clave, "falta"), nullptr;
-        return &args_.at(clave);
-    }
-    void fallar(const char* clave, const char* problema) {
-        if (!error_) error_ = error_argumento(comando_, clave, problema);
-    }
-    const std::string& comando_;
-    const json& args_;
-    std::optional<std::string> error_;
-};
 
 template <typename J>
 Resultado<std::string> como_texto(Resultado<J> r) {
@@ -64,6 +28,93 @@ Resultado<std::string> como_texto(Resultado<J> r) {
 Resultado<std::string> nulo(Hecho h) {
     if (!h) return h.fallo();
     return std::string("null");
+}
+
+// An account body's reply, or SIN_CUENTA when there is no such body.
+template <typename F, typename... A>
+Resultado<std::string> con_cuerpo(const F& cuerpo, A&&... argumentos) {
+    if (!cuerpo) return fallo(SIN_CUENTA);
+    return como_texto(cuerpo(std::forward<A>(argumentos)...));
+}
+
+enum class Tipo { Texto, Entero, Cualquiera };
+
+struct Argumento {
+    const char* clave = nullptr;  // null: no more arguments
+    Tipo tipo = Tipo::Texto;
+};
+
+// A body sees only arguments that passed the check.
+using Cuerpo = Resultado<std::string> (*)(const EntornoComandos& entorno, const json& args);
+
+struct Comando {
+    const char* nombre;
+    std::array<Argumento, 3> argumentos;  // checked in this order; the first problem is the answer
+    Cuerpo cuerpo;
+    // Set for a body that may wait minutes: it runs off the calling thread, and this is its answer
+    // when it ends by an exception.
+    const char* anormal = nullptr;
+};
+
+std::string texto(const json& args, const char* clave) { return args.at(clave).get<std::string>(); }
+std::int64_t entero(const json& args, const char* clave) { return *entero_json(args.at(clave)); }
+
+constexpr Comando COMANDOS[] = {
+    {"cuenta", {}, [](const EntornoComandos& e, const json&) { return con_cuerpo(e.cuenta.cuenta); }},
+    {"entrar", {{{"correo"}, {"contrasena"}}},
+     [](const EntornoComandos& e, const json& a) {
+         return con_cuerpo(e.cuenta.entrar, texto(a, "correo"), texto(a, "contrasena"));
+     }},
+    {"crear_cuenta", {{{"nombre"}, {"correo"}, {"contrasena"}}},
+     [](const EntornoComandos& e, const json& a) {
+         return con_cuerpo(e.cuenta.crear_cuenta, texto(a, "nombre"), texto(a, "correo"), texto(a, "contrasena"));
+     }},
+    {"entrar_google", {}, [](const EntornoComandos& e, const json&) { return con_cuerpo(e.cuenta.entrar_google); },
+     "el inicio de sesión terminó de forma anormal"},
+    {"cerrar_sesion", {},
+     [](const EntornoComandos& e, const json&) {
+         if (!e.cuenta.cerrar_sesion) return Resultado<std::string>(std::string("null"));
+         return como_texto(e.cuenta.cerrar_sesion());
+     }},
+    {"estadisticas", {}, [](const EntornoComandos&, const json&) { return como_texto(estadisticas()); }},
+    {"historial_buscar", {{{"texto"}, {"limite", Tipo::Entero}}},
+     [](const EntornoComandos&, const json& a) {
+         return como_texto(historial_buscar(texto(a, "texto"), entero(a, "limite")));
+     }},
+    {"diccionario_listar", {}, [](const EntornoComandos&, const json&) { return como_texto(diccionario_listar()); }},
+    {"diccionario_anadir", {{{"palabra"}}},
+     [](const EntornoComandos&, const json& a) { return como_texto(diccionario_anadir(texto(a, "palabra"))); }},
+    {"diccionario_borrar", {{{"palabra"}}},
+     [](const EntornoComandos&, const json& a) { return como_texto(diccionario_borrar(texto(a, "palabra"))); }},
+    {"ajustes_leer", {}, [](const EntornoComandos&, const json&) { return como_texto(ajustes_leer()); }},
+    {"ajustes_guardar", {{{"nuevas", Tipo::Cualquiera}}},
+     [](const EntornoComandos& e, const json& a) {
+         std::function<void(bool)> cambiar = e.cambiar_arranque;
+         if (!cambiar) cambiar = [](bool) {};
+         return como_texto(ajustes_guardar(a.at("nuevas"), cambiar));
+     }},
+    {"abrir_web", {{{"ruta"}}},
+     [](const EntornoComandos& e, const json& a) {
+         if (!e.navegador) return Resultado<std::string>(fallo("no se pudo abrir el navegador"));
+         return nulo(abrir_web(*e.navegador, e.sitio_web, texto(a, "ruta")));
+     }},
+    {"icono_programa", {{{"ruta"}}},
+     [](const EntornoComandos& e, const json& a) {
+         std::optional<std::string> url = e.iconos ? url_de_icono(*e.iconos, texto(a, "ruta")) : std::nullopt;
+         return Resultado<std::string>(url ? volcar_json(json(*url)) : std::string("null"));  // never fails
+     }},
+};
+
+std::optional<std::string> error_de_argumentos(const Comando& c, const json& args) {
+    for (const Argumento& a : c.argumentos) {
+        if (!a.clave) break;
+        if (!args.is_object() || !args.contains(a.clave)) return error_argumento(c.nombre, a.clave, "falta");
+        const json& v = args.at(a.clave);
+        if (a.tipo == Tipo::Texto && !v.is_string()) return error_argumento(c.nombre, a.clave, "debe ser un texto");
+        if (a.tipo == Tipo::Entero && !entero_json(v))
+            return error_argumento(c.nombre, a.clave, "debe ser un número entero");
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -87,89 +138,30 @@ std::string error_argumento(const std::string& comando, const std::string& clave
 }
 
 bool despachar_comando(const EntornoComandos& e, const std::string& c, const json& args, ResponderComando responder) {
-    static const char* const nombres[] = {
-        "cuenta", "entrar", "crear_cuenta", "entrar_google", "cerrar_sesion", "estadisticas", "historial_buscar",
-        "diccionario_listar", "diccionario_anadir", "diccionario_borrar", "ajustes_leer", "ajustes_guardar",
-        "abrir_web", "icono_programa"};
-    bool conocido = false;
-    for (const char* n : nombres) conocido = conocido || c == n;
-    if (!conocido) return false;
+    const Comando* comando = nullptr;
+    for (const Comando& fila : COMANDOS)
+        if (c == fila.nombre) comando = &fila;
+    if (!comando) return false;
 
-    Argumentos a(c, args);
-    auto responder_una = [&](Resultado<std::string> r) { responder(std::move(r)); };
-    auto sin = [&](const auto& cuerpo) -> Resultado<std::string> {
-        if (!cuerpo) return fallo(SIN_CUENTA);
-        return como_texto(cuerpo());
-    };
-
-    if (c == "entrar_google") {
-        // The one command that may wait minutes: handed to a worker, answered from there.
-        auto cuerpo = e.cuenta.entrar_google;
-        auto tarea = [cuerpo, responder]() {
-            try {
-                responder(cuerpo ? como_texto(cuerpo()) : Resultado<std::string>(fallo(SIN_CUENTA)));
-            } catch (const std::exception& ex) {
-                responder(fallo(std::string("el inicio de sesión terminó de forma anormal: ") + ex.what()));
-            } catch (...) {
-                responder(fallo("el inicio de sesión terminó de forma anormal"));
-            }
-        };
-        const bool lanzada = e.lanzar ? e.lanzar(tarea) : lanzar_hilo("[comandos] entrar_google", tarea).ok();
-        if (!lanzada) responder(fallo(SIN_HILO));
+    if (auto error = error_de_argumentos(*comando, args)) {
+        responder(fallo(*error));
         return true;
     }
-
-    Resultado<std::string> r = fallo("");
-    if (c == "cuenta") {
-        r = sin(e.cuenta.cuenta);
-    } else if (c == "entrar") {
-        auto correo = a.texto("correo");
-        auto contrasena = a.texto("contrasena");
-        if (!a.error()) r = e.cuenta.entrar ? como_texto(e.cuenta.entrar(correo, contrasena)) : Resultado<std::string>(fallo(SIN_CUENTA));
-    } else if (c == "crear_cuenta") {
-        auto nombre = a.texto("nombre");
-        auto correo = a.texto("correo");
-        auto contrasena = a.texto("contrasena");
-        if (!a.error())
-            r = e.cuenta.crear_cuenta ? como_texto(e.cuenta.crear_cuenta(nombre, correo, contrasena))
-                                      : Resultado<std::string>(fallo(SIN_CUENTA));
-    } else if (c == "cerrar_sesion") {
-        r = e.cuenta.cerrar_sesion ? como_texto(e.cuenta.cerrar_sesion()) : Resultado<std::string>(std::string("null"));
-    } else if (c == "estadisticas") {
-        r = como_texto(estadisticas());
-    } else if (c == "historial_buscar") {
-        auto texto = a.texto("texto");
-        auto limite = a.entero("limite");
-        if (!a.error()) r = como_texto(historial_buscar(texto, limite));
-    } else if (c == "diccionario_listar") {
-        r = como_texto(diccionario_listar());
-    } else if (c == "diccionario_anadir") {
-        auto palabra = a.texto("palabra");
-        if (!a.error()) r = como_texto(diccionario_anadir(palabra));
-    } else if (c == "diccionario_borrar") {
-        auto palabra = a.texto("palabra");
-        if (!a.error()) r = como_texto(diccionario_borrar(palabra));
-    } else if (c == "ajustes_leer") {
-        r = como_texto(ajustes_leer());
-    } else if (c == "ajustes_guardar") {
-        auto nuevas = a.cualquiera("nuevas");
-        std::function<void(bool)> cambiar = e.cambiar_arranque;
-        if (!cambiar) cambiar = [](bool) {};
-        if (!a.error()) r = como_texto(ajustes_guardar(nuevas, cambiar));
-    } else if (c == "abrir_web") {
-        auto ruta = a.texto("ruta");
-        if (!a.error()) {
-            if (!e.navegador) r = fallo("no se pudo abrir el navegador");
-            else r = nulo(abrir_web(*e.navegador, e.sitio_web, ruta));
-        }
-    } else if (c == "icono_programa") {
-        auto ruta = a.texto("ruta");
-        if (!a.error()) {
-            std::optional<std::string> url = e.iconos ? url_de_icono(*e.iconos, ruta) : std::nullopt;
-            r = url ? volcar_json(json(*url)) : std::string("null");  // never fails
-        }
+    if (!comando->anormal) {
+        responder(comando->cuerpo(e, args));
+        return true;
     }
-    if (a.error()) r = fallo(*a.error());
-    responder_una(std::move(r));
+    // Answered from a worker; it keeps its own copy of what the body reads.
+    auto tarea = [entorno = e, args, cuerpo = comando->cuerpo, anormal = std::string(comando->anormal), responder]() {
+        try {
+            responder(cuerpo(entorno, args));
+        } catch (const std::exception& ex) {
+            responder(fallo(anormal + ": " + ex.what()));
+        } catch (...) {
+            responder(fallo(anormal));
+        }
+    };
+    const bool lanzada = e.lanzar ? e.lanzar(tarea) : lanzar_hilo("[comandos] " + c, tarea).ok();
+    if (!lanzada) responder(fallo(SIN_HILO));
     return true;
 }

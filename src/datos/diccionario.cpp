@@ -10,14 +10,6 @@
 
 namespace {
 
-constexpr std::string_view ESQUEMA_DICCIONARIO =
-    "CREATE TABLE IF NOT EXISTS diccionario (\n"
-    "            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "            palabra TEXT NOT NULL UNIQUE COLLATE NOCASE,\n"
-    "            cuando INTEGER NOT NULL\n"
-    "        );";
-static_assert(ESQUEMA_DICCIONARIO.size() == 194);
-
 // Removes non-alphanumeric characters from both ends.
 std::string_view sin_signos_en_los_bordes(std::string_view texto) {
     std::size_t inicio = 0;
@@ -39,8 +31,6 @@ bool tiene_letra(std::string_view texto) {
 }
 
 }  // namespace
-
-Hecho crear_tabla_diccionario(Base& base) { return ejecutar_lote(base.nativa(), ESQUEMA_DICCIONARIO); }
 
 std::optional<std::string> normalizar_palabra(std::string_view texto) {
     const std::string_view palabra = sin_signos_en_los_bordes(recortar_espacios(texto));
@@ -65,16 +55,7 @@ Resultado<bool> anadir_palabra(Base& base, std::string_view texto) {
 Resultado<std::vector<std::string>> listar_palabras(Base& base) {
     auto s = Sentencia::preparar(base.nativa(), "SELECT palabra FROM diccionario ORDER BY cuando DESC");
     if (!s) return s.fallo();
-    std::vector<std::string> palabras;
-    for (;;) {
-        auto fila = s->paso();
-        if (!fila) return fila.fallo();
-        if (!*fila) break;
-        auto palabra = s->texto(0);
-        if (!palabra) return palabra.fallo();
-        palabras.push_back(std::move(*palabra));
-    }
-    return palabras;
+    return leer_filas<std::string>(*s, [](const Sentencia& fila) { return fila.texto(0); });
 }
 
 Hecho borrar_palabra(Base& base, std::string_view palabra) {

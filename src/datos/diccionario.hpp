@@ -2,7 +2,7 @@
 
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
-#include "datos/historial.hpp"
+#include "datos/base.hpp"
 
 #include <optional>
 #include <string>
@@ -14,8 +14,6 @@
 
 inline constexpr std::size_t LARGO_MAXIMO_PALABRA = 48;  // scalar values
 inline constexpr std::size_t PALABRAS_MAXIMAS = 4;
-
-Hecho crear_tabla_diccionario(Base& base);
 
 // The word rule: trims white space, then every non-alphanumeric character at both ends; the rest must be
 // non-empty, at most 48 characters and 4 words long, and hold at least one letter. Inside, the text stays as

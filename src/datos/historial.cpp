@@ -1,41 +1,17 @@
 #include "datos/historial.hpp"
 
-#include "comun/informe.hpp"
 #include "comun/unicode.hpp"
-#include "datos/ajustes.hpp"
 #include "datos/detalle/sentencia.hpp"
-#include "datos/diccionario.hpp"
-#include "plataforma/archivos.hpp"
 
 #include <fmt/format.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace {
-
-constexpr std::string_view ESQUEMA_DICTADOS =
-    "CREATE TABLE IF NOT EXISTS dictados (\n"
-    "            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "            texto TEXT NOT NULL,\n"
-    "            palabras INTEGER NOT NULL,\n"
-    "            cuando INTEGER NOT NULL\n"
-    "        );\n"
-    "        CREATE INDEX IF NOT EXISTS idx_dictados_cuando ON dictados(cuando DESC);";
-static_assert(ESQUEMA_DICTADOS.size() == 287);
-
-constexpr std::string_view INDICES_ESTADISTICAS =
-    "CREATE INDEX IF NOT EXISTS idx_dictados_cuando_palabras ON dictados(cuando, palabras);\n"
-    "CREATE INDEX IF NOT EXISTS idx_dictados_programa ON dictados(programa);";
-
-constexpr const char* COLUMNAS_NUEVAS[] = {"programa", "titulo", "ruta"};
 
 constexpr std::string_view INSERTAR =
     "INSERT INTO dictados (texto, palabras, cuando, programa, titulo, ruta)\n"
@@ -62,19 +38,13 @@ static_assert(FRECUENTES.size() == 307);
 Resultado<std::int64_t> un_entero(Base& base, std::string_view sql) {
     auto s = Sentencia::preparar(base.nativa(), sql);
     if (!s) return s.fallo();
-    auto fila = s->paso();
-    if (!fila) return fila.fallo();
-    if (!*fila) return fallo("la consulta no devolvió ninguna fila");
-    return s->entero(0);
+    return leer_una_fila<std::int64_t>(*s, [](const Sentencia& fila) { return fila.entero(0); });
 }
 
 Resultado<std::string> un_texto(Base& base, std::string_view sql) {
     auto s = Sentencia::preparar(base.nativa(), sql);
     if (!s) return s.fallo();
-    auto fila = s->paso();
-    if (!fila) return fila.fallo();
-    if (!*fila) return fallo("la consulta no devolvió ninguna fila");
-    return s->texto(0);
+    return leer_una_fila<std::string>(*s, [](const Sentencia& fila) { return fila.texto(0); });
 }
 
 // Reads a date field; anything that is not all digits counts as `alternativa`.
@@ -116,130 +86,6 @@ unsigned dias_del_mes(std::int64_t anio, unsigned mes) {
 
 }  // namespace
 
-Base& Base::operator=(Base&& otra) noexcept {
-    if (this != &otra) {
-        sqlite3_close_v2(nativa_);
-        nativa_ = otra.nativa_;
-        otra.nativa_ = nullptr;
-    }
-    return *this;
-}
-
-Base::~Base() { sqlite3_close_v2(nativa_); }
-
-namespace {
-
-// One open as the steps say, with SQLite's primary result code of the failure (SQLITE_OK on success, -1
-// for a failure that is not SQLite's).
-struct Apertura {
-    Resultado<Base> base;
-    int codigo;
-};
-
-Apertura abrir_una_vez(const fs::path& ruta) {
-    const std::u8string u8 = ruta.u8string();
-    const std::string nombre(u8.begin(), u8.end());
-    if (nombre.empty() || nombre.find('\0') != std::string::npos)
-        return {fallo("la ruta de la base de datos no es válida"), -1};
-    sqlite3* nativa = nullptr;
-    const int rc = sqlite3_open_v2(nombre.c_str(), &nativa,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    Base base(nativa);
-    if (rc != SQLITE_OK) return {fallo(nativa ? sqlite3_errmsg(nativa) : sqlite3_errstr(rc)), rc & 0xff};
-    sqlite3_busy_timeout(nativa, 5000);
-    for (auto crear : {&crear_tabla_dictados, &crear_tabla_diccionario}) {
-        // The schema statements are the first to read the file: a damaged one fails here.
-        if (auto r = crear(base); !r) return {r.fallo(), sqlite3_errcode(nativa) & 0xff};
-    }
-    return {std::move(base), SQLITE_OK};
-}
-
-// Not a database at all, or one whose own structure is broken: nothing will ever open it again. A busy
-// or locked file is only in use, and is left alone.
-std::string nombre_de(const fs::path& ruta) {
-    const std::u8string u8 = ruta.filename().u8string();
-    return std::string(u8.begin(), u8.end());
-}
-
-bool danada(int codigo) { return codigo == SQLITE_NOTADB || codigo == SQLITE_CORRUPT; }
-
-// Engine, page commands and tray may all find the damaged file at once: one of them moves it aside,
-// the others then open the new file.
-std::mutex& candado_apartar() {
-    static std::mutex& candado = *new std::mutex;
-    return candado;
-}
-
-// The database and the files SQLite keeps beside it, under the damaged name (SQLite itself removes
-// most of those it cannot use when it opens the database). The files beside go first: once the database has left its name, an opener may already be making the new one there, with a
-// journal of its own that must stay.
-Hecho apartar_base(const fs::path& ruta, const fs::path& destino) {
-    std::vector<std::pair<fs::path, fs::path>> movidos;
-    for (const char* sufijo : {"-journal", "-wal", "-shm"}) {
-        fs::path junto = ruta, nuevo = destino;
-        junto += sufijo;
-        nuevo += sufijo;
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(junto, ec)) && apartar_archivo(junto, nuevo))
-            movidos.emplace_back(junto, nuevo);
-    }
-    auto r = apartar_archivo(ruta, destino);
-    if (!r) {
-        // The database stays where it was: its files go back beside it.
-        for (const auto& [junto, nuevo] : movidos) (void)apartar_archivo(nuevo, junto);
-    }
-    return r;
-}
-
-}  // namespace
-
-Resultado<Base> abrir_base(const fs::path& ruta) {
-    preparar_carpeta_de(ruta);
-    Apertura primera = abrir_una_vez(ruta);
-    if (primera.base || !danada(primera.codigo)) return std::move(primera.base);
-    std::lock_guard candado(candado_apartar());
-    // Another opener may have moved it aside and made the new one while this one waited.
-    Apertura otra = abrir_una_vez(ruta);
-    if (otra.base || !danada(otra.codigo)) return std::move(otra.base);
-    const fs::path destino = ruta_danada(ruta);
-    if (auto apartada = apartar_base(ruta, destino); !apartada) {
-        informar(fmt::format("[historial] la base {} está dañada ({}) y no se pudo apartar: {}", nombre_de(ruta),
-                             otra.base.error(), apartada.error()));
-        return std::move(otra.base);
-    }
-    informar(fmt::format("[historial] la base {} estaba dañada ({}): se guardó aparte como {} y se empieza una nueva",
-                         nombre_de(ruta), otra.base.error(), nombre_de(destino)));
-    return std::move(abrir_una_vez(ruta).base);
-}
-
-Resultado<Base> abrir_historial() {
-    auto ruta = ruta_historial();
-    if (!ruta) return fallo("no se encontró la carpeta de configuración");
-    return abrir_base(*ruta);
-}
-
-Hecho crear_tabla_dictados(Base& base) {
-    if (auto r = ejecutar_lote(base.nativa(), ESQUEMA_DICTADOS); !r) return r;
-    // One statement each: on a migrated database every one fails with "duplicate column name", and in a
-    // single batch the first failure would skip the rest.
-    for (const char* columna : COLUMNAS_NUEVAS) {
-        auto ignorado = ejecutar_lote(base.nativa(), fmt::format("ALTER TABLE dictados ADD COLUMN {} TEXT NOT NULL DEFAULT ''", columna));
-        (void)ignorado;
-    }
-    // Covering indexes for the statistics: the per-day sums and the total read (cuando, palabras) instead
-    // of whole rows, and the top programs group in index order. Only speed depends on them, so a failure
-    // is ignored like the migration's.
-    auto ignorado = ejecutar_lote(base.nativa(), INDICES_ESTADISTICAS);
-    (void)ignorado;
-    return {};
-}
-
-std::int64_t segundos_unix(std::chrono::system_clock::time_point instante) {
-    const auto s = std::chrono::floor<std::chrono::seconds>(instante.time_since_epoch()).count();
-    return s < 0 ? 0 : static_cast<std::int64_t>(s);
-}
-
 Hecho guardar_dictado(Base& base, std::string_view texto, std::int64_t palabras, std::string_view programa,
                       std::string_view titulo, std::string_view ruta) {
     auto s = Sentencia::preparar(base.nativa(), INSERTAR);
@@ -254,34 +100,20 @@ Resultado<std::vector<Dictado>> ultimos_dictados(Base& base, std::int64_t limite
     auto s = Sentencia::preparar(base.nativa(), ULTIMOS);
     if (!s) return s.fallo();
     if (auto r = s->ligar(1, limite); !r) return r.fallo();
-    std::vector<Dictado> filas;
-    for (;;) {
-        auto fila = s->paso();
-        if (!fila) return fila.fallo();
-        if (!*fila) break;
-        auto dictado = leer_dictado(*s);
-        if (!dictado) return dictado.fallo();
-        filas.push_back(std::move(*dictado));
-    }
-    return filas;
+    return leer_filas<Dictado>(*s, leer_dictado);
 }
 
 Resultado<std::vector<PalabrasDelDia>> palabras_por_dia(Base& base, std::int64_t dias) {
     auto s = Sentencia::preparar(base.nativa(), POR_DIA);
     if (!s) return s.fallo();
     if (auto r = s->ligar(1, dias); !r) return r.fallo();
-    std::vector<PalabrasDelDia> filas;
-    for (;;) {
-        auto fila = s->paso();
-        if (!fila) return fila.fallo();
-        if (!*fila) break;
-        auto dia = s->texto(0);
+    return leer_filas<PalabrasDelDia>(*s, [](const Sentencia& fila) -> Resultado<PalabrasDelDia> {
+        auto dia = fila.texto(0);
         if (!dia) return dia.fallo();
-        auto palabras = s->entero(1);
+        auto palabras = fila.entero(1);
         if (!palabras) return palabras.fallo();
-        filas.push_back({std::move(*dia), *palabras});
-    }
-    return filas;
+        return PalabrasDelDia{std::move(*dia), *palabras};
+    });
 }
 
 Resultado<std::int64_t> palabras_totales(Base& base) {
@@ -294,20 +126,15 @@ Resultado<std::vector<ProgramaFrecuente>> programas_frecuentes(Base& base, std::
     auto s = Sentencia::preparar(base.nativa(), FRECUENTES);
     if (!s) return s.fallo();
     if (auto r = s->ligar(1, limite); !r) return r.fallo();
-    std::vector<ProgramaFrecuente> filas;
-    for (;;) {
-        auto fila = s->paso();
-        if (!fila) return fila.fallo();
-        if (!*fila) break;
-        auto programa = s->texto(0);
+    return leer_filas<ProgramaFrecuente>(*s, [](const Sentencia& fila) -> Resultado<ProgramaFrecuente> {
+        auto programa = fila.texto(0);
         if (!programa) return programa.fallo();
-        Resultado<std::string> ruta = s->es_nulo(1) ? Resultado<std::string>(std::string()) : s->texto(1);
+        Resultado<std::string> ruta = fila.es_nulo(1) ? Resultado<std::string>(std::string()) : fila.texto(1);
         if (!ruta) return ruta.fallo();
-        auto n = s->entero(2);
+        auto n = fila.entero(2);
         if (!n) return n.fallo();
-        filas.push_back({std::move(*programa), std::move(*ruta), *n});
-    }
-    return filas;
+        return ProgramaFrecuente{std::move(*programa), std::move(*ruta), *n};
+    });
 }
 
 Resultado<std::string> fecha_hoy(Base& base) { return un_texto(base, "SELECT date('now','localtime')"); }

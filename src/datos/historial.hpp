@@ -2,37 +2,14 @@
 
 #include "comun/json.hpp"
 #include "comun/resultado.hpp"
+#include "datos/base.hpp"
 
-#include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
-struct sqlite3;
-
-// The history database historial.sqlite: the table `dictados` (one row per transcribed dictation) and the
-// personal dictionary (datos/diccionario.hpp). A connection belongs to the activity that opened it: use it
-// from one thread at a time (SQLite's multi-thread mode) and never share it. Several connections may be
-// open at once; SQLite's file locks order them, waiting up to 5000 ms.
-
-// An open connection; closed by its destructor. Move-only.
-class Base {
-public:
-    Base() = default;
-    explicit Base(sqlite3* nativa) : nativa_(nativa) {}
-    Base(Base&& otra) noexcept : nativa_(otra.nativa_) { otra.nativa_ = nullptr; }
-    Base& operator=(Base&& otra) noexcept;
-    Base(const Base&) = delete;
-    Base& operator=(const Base&) = delete;
-    ~Base();
-
-    sqlite3* nativa() const { return nativa_; }
-
-private:
-    sqlite3* nativa_ = nullptr;
-};
+// The table `dictados` of the history database (datos/base.hpp): one row per transcribed dictation.
 
 struct Dictado {
     std::int64_t id = 0;
@@ -55,14 +32,6 @@ struct ProgramaFrecuente {
     bool operator==(const ProgramaFrecuente&) const = default;
 };
 
-// Creates the folder (ignoring a failure), opens read-write/create with URI names in multi-thread mode,
-// sets the 5000 ms busy time-out and creates or migrates both tables.
-Resultado<Base> abrir_base(const std::filesystem::path& ruta);
-// abrir_base on historial.sqlite of the per-user folder; "no se encontró la carpeta de configuración"
-// without one.
-Resultado<Base> abrir_historial();
-Hecho crear_tabla_dictados(Base& base);
-
 // Stores a dictation stamped with the current time.
 Hecho guardar_dictado(Base& base, std::string_view texto, std::int64_t palabras, std::string_view programa,
                       std::string_view titulo, std::string_view ruta);
@@ -81,9 +50,6 @@ Resultado<std::string> fecha_ayer(Base& base);
 // The date before a YYYY-MM-DD text, by the Gregorian calendar (fields that do not read as numbers count
 // as year 0, month 1, day 1).
 std::string dia_anterior(std::string_view fecha);
-
-// Whole seconds since the Unix epoch; 0 for an instant before it.
-std::int64_t segundos_unix(std::chrono::system_clock::time_point instante);
 
 // One history item as the pages get it: id, texto, palabras, cuando, programa, titulo (no ruta).
 json_ordenado entrada_historial(const Dictado& dictado);

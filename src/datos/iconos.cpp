@@ -2,7 +2,7 @@
 
 #include "comun/base64.hpp"
 #include "comun/texto.hpp"
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 #include "plataforma/navegador.hpp"
 
 // Paths are limited as the system's icon call limits them (a 128-unit buffer with its final zero).

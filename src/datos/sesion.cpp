@@ -3,7 +3,7 @@
 #include "comun/base64.hpp"
 #include "comun/json.hpp"
 #include "comun/texto.hpp"
-#include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 #include "datos/servicio.hpp"
 #include "plataforma/credenciales.hpp"
 #include "plataforma/http.hpp"

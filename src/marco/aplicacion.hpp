@@ -4,6 +4,7 @@
 #include "marco/configuracion.hpp"
 #include "marco/puente.hpp"
 #include "marco/recursos.hpp"
+#include "marco/ventana.hpp"
 #include "plataforma/escritorio.hpp"
 
 #include <nlohmann/json.hpp>
@@ -18,48 +19,6 @@
 class Navegador;
 
 namespace marco {
-
-class Aplicacion;
-
-// One web window of the application. The operations marked "any thread" are handed to the UI
-// thread (run at once when called there), in the order of the calls.
-class Ventana final : private ReceptorVentana {
-public:
-    const std::string& etiqueta() const { return etiqueta_; }
-
-    // Any thread.
-    void mostrar();     // never activates a window that is not focusable
-    void presentar();   // shows, raises and focuses it
-    void ocultar();
-    void poner_encima();
-    void poner_en_barra_tareas(bool si);
-    void minimizar();
-    void alternar_maximizado();
-
-    // UI thread only.
-    bool visible() const;
-    std::optional<Monitor> monitor() const;
-    Hecho mover(int x, int y);  // physical pixels
-    bool pagina_lista() const { return cola_.lista(); }
-    VentanaNativa& nativa() { return *nativa_; }
-
-private:
-    friend class Aplicacion;
-    friend class Puente;
-    Ventana(Aplicacion& app, AnfitrionWeb& anfitrion, std::string etiqueta)
-        : app_(app), etiqueta_(std::move(etiqueta)), cola_(anfitrion) {}
-
-    void al_mensaje(const std::string& origen, const std::string& texto,
-                    std::unique_ptr<RespuestaPagina> respuesta) override;
-    void al_cargar(CargaPagina estado) override;
-    bool al_navegar(const std::string& direccion, bool ventana_nueva) override;
-    void al_pedir_cierre() override;
-
-    Aplicacion& app_;
-    std::string etiqueta_;
-    std::unique_ptr<VentanaNativa> nativa_;
-    ColaEventos cola_;  // events held until the page is ready
-};
 
 // The application: the web windows, the page bridge (commands, events, window operations), the
 // embedded pages. Built and used on the UI thread unless an operation says otherwise.
@@ -110,7 +69,7 @@ private:
     const TablaRecursos& recursos_;
     Navegador* navegador_;
     std::map<std::string, std::unique_ptr<Ventana>> ventanas_;
-    std::vector<Ventana*> orden_;
+    std::vector<VentanaPuente*> orden_;
     std::function<void(Ventana&)> al_cerrar_;
     // Tasks posted to the UI thread that outlive the application see it gone.
     std::shared_ptr<int> vida_ = std::make_shared<int>(0);

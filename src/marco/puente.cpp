@@ -3,7 +3,6 @@
 #include "comun/informe.hpp"
 #include "comun/json.hpp"
 #include "comun/texto.hpp"
-#include "marco/aplicacion.hpp"
 
 #include <fmt/format.h>
 
@@ -141,7 +140,7 @@ void ColaEventos::reintentar() {
 
 // ---- Puente ----
 
-Puente::Puente(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion, const std::vector<Ventana*>& ventanas)
+Puente::Puente(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion, const std::vector<VentanaPuente*>& ventanas)
     : anfitrion_(anfitrion), configuracion_(configuracion), ventanas_(ventanas) {}
 
 void Puente::escuchar(const std::string& evento, Escucha escucha) {
@@ -159,13 +158,13 @@ bool Puente::es_propio(const std::string& direccion) const {
     return direccion.compare(0, prefijo.size(), prefijo) == 0;
 }
 
-Ventana* Puente::buscar(const std::string& etiqueta) const {
-    for (Ventana* v : ventanas_)
+VentanaPuente* Puente::buscar(const std::string& etiqueta) const {
+    for (VentanaPuente* v : ventanas_)
         if (v->etiqueta() == etiqueta) return v;
     return nullptr;
 }
 
-void Puente::difundir(const std::string& evento, const std::string& payload, Ventana* destino) {
+void Puente::difundir(const std::string& evento, const std::string& payload, VentanaPuente* destino) {
     if (payload.size() > TOPE_CARGA_EVENTO) {
         informar(fmt::format("[marco] evento {} de {} bytes descartado", extracto(evento, 100), payload.size()));
         return;
@@ -187,19 +186,19 @@ void Puente::difundir(const std::string& evento, const std::string& payload, Ven
     const std::string completo =
         "{\"tipo\":\"evento\",\"evento\":" + volcar(json(evento)) + ",\"payload\":" + payload + "}";
     if (destino) {
-        destino->cola_.poner(completo);
+        destino->cola().poner(completo);
         return;
     }
-    for (Ventana* v : ventanas_) v->cola_.poner(completo);
+    for (VentanaPuente* v : ventanas_) v->cola().poner(completo);
 }
 
-void Puente::atender(Ventana& ventana, const std::string& origen, const std::string& texto,
+void Puente::atender(VentanaPuente& ventana, const std::string& origen, const std::string& texto,
                      std::unique_ptr<RespuestaPagina> respuesta) {
     if (!es_propio(origen)) {
         respuesta->rechazar("origen no permitido");
         return;
     }
-    ventana.cola_.marcar_lista();
+    ventana.cola().marcar_lista();
     auto mensaje = leer(texto);
     if (!mensaje || !mensaje->is_object()) {
         respuesta->rechazar(MENSAJE_NO_VALIDO);
@@ -213,7 +212,7 @@ void Puente::atender(Ventana& ventana, const std::string& origen, const std::str
     else respuesta->rechazar(MENSAJE_NO_VALIDO);
 }
 
-void Puente::invocar(Ventana& ventana, const json& mensaje, std::unique_ptr<RespuestaPagina> respuesta) {
+void Puente::invocar(VentanaPuente& ventana, const json& mensaje, std::unique_ptr<RespuestaPagina> respuesta) {
     auto comando = mensaje.find("comando");
     if (comando == mensaje.end() || !comando->is_string()) {
         respuesta->rechazar(MENSAJE_NO_VALIDO);
@@ -245,7 +244,7 @@ void Puente::invocar(Ventana& ventana, const json& mensaje, std::unique_ptr<Resp
     if (!enviada) r->error("no se pudo atender el comando");
 }
 
-void Puente::emitir(Ventana& ventana, const json& mensaje, std::unique_ptr<RespuestaPagina> respuesta) {
+void Puente::emitir(VentanaPuente& ventana, const json& mensaje, std::unique_ptr<RespuestaPagina> respuesta) {
     if (!configuracion_.permite(ventana.etiqueta(), PERMISO_EVENTOS)) {
         respuesta->rechazar("la ventana " + ventana.etiqueta() + " no puede emitir eventos");
         return;
@@ -256,7 +255,7 @@ void Puente::emitir(Ventana& ventana, const json& mensaje, std::unique_ptr<Respu
         return;
     }
     // With a target, the event goes to that window only (and to the back-end listeners).
-    Ventana* destino = nullptr;
+    VentanaPuente* destino = nullptr;
     if (auto d = mensaje.find("destino"); d != mensaje.end()) {
         if (!d->is_string()) {
             respuesta->rechazar(MENSAJE_NO_VALIDO);
@@ -278,7 +277,7 @@ void Puente::emitir(Ventana& ventana, const json& mensaje, std::unique_ptr<Respu
     difundir(evento, payload_texto, destino);
 }
 
-void Puente::operar_ventana(Ventana& ventana, const json& mensaje, std::unique_ptr<RespuestaPagina> respuesta) {
+void Puente::operar_ventana(VentanaPuente& ventana, const json& mensaje, std::unique_ptr<RespuestaPagina> respuesta) {
     const std::string operacion = texto_de(mensaje, "operacion");
     using Op = void (VentanaNativa::*)();
     static const std::map<std::string, Op> operaciones = {
@@ -302,7 +301,7 @@ void Puente::operar_ventana(Ventana& ventana, const json& mensaje, std::unique_p
 
 // The application's information, the maker's site included: the pages read it from here at run
 // time instead of carrying an address of their own.
-void Puente::informar_aplicacion(Ventana& ventana, std::unique_ptr<RespuestaPagina> respuesta) {
+void Puente::informar_aplicacion(VentanaPuente& ventana, std::unique_ptr<RespuestaPagina> respuesta) {
     if (!configuracion_.permite(ventana.etiqueta(), PERMISO_PREDETERMINADO)) {
         respuesta->rechazar("la ventana " + ventana.etiqueta() + " no puede leer la información de la aplicación");
         return;

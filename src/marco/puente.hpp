@@ -21,7 +21,18 @@
 
 namespace marco {
 
-class Ventana;
+class ColaEventos;
+
+// A window as the bridge reaches it: its label, its native window, and the queue of its page's events.
+class VentanaPuente {
+public:
+    virtual const std::string& etiqueta() const = 0;
+    virtual VentanaNativa& nativa() = 0;
+    virtual ColaEventos& cola() = 0;
+
+protected:
+    ~VentanaPuente() = default;
+};
 
 // One call of a page command, as the command handler receives it.
 struct LlamadaComando {
@@ -114,7 +125,7 @@ private:
 // commands. `ventanas` is the application's list of windows, in the order they were made.
 class Puente {
 public:
-    Puente(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion, const std::vector<Ventana*>& ventanas);
+    Puente(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion, const std::vector<VentanaPuente*>& ventanas);
     Puente(const Puente&) = delete;
     Puente& operator=(const Puente&) = delete;
 
@@ -123,24 +134,24 @@ public:
     void registrar_comandos(ManejadorComandos manejador);
 
     // UI thread: one message of a page of `ventana`, sent from the page at `origen`.
-    void atender(Ventana& ventana, const std::string& origen, const std::string& texto,
+    void atender(VentanaPuente& ventana, const std::string& origen, const std::string& texto,
                  std::unique_ptr<RespuestaPagina> respuesta);
     // UI thread. To every window, or to `destino` only; the back-end listeners get it either way.
     // `payload` is JSON text.
-    void difundir(const std::string& evento, const std::string& payload, Ventana* destino = nullptr);
+    void difundir(const std::string& evento, const std::string& payload, VentanaPuente* destino = nullptr);
     // Whether the address is one of our own pages.
     bool es_propio(const std::string& direccion) const;
 
 private:
-    void invocar(Ventana& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
-    void emitir(Ventana& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
-    void operar_ventana(Ventana& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
-    void informar_aplicacion(Ventana& ventana, std::unique_ptr<RespuestaPagina> respuesta);
-    Ventana* buscar(const std::string& etiqueta) const;
+    void invocar(VentanaPuente& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
+    void emitir(VentanaPuente& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
+    void operar_ventana(VentanaPuente& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
+    void informar_aplicacion(VentanaPuente& ventana, std::unique_ptr<RespuestaPagina> respuesta);
+    VentanaPuente* buscar(const std::string& etiqueta) const;
 
     AnfitrionWeb& anfitrion_;
     const ConfiguracionApp& configuracion_;
-    const std::vector<Ventana*>& ventanas_;
+    const std::vector<VentanaPuente*>& ventanas_;
 
     std::mutex candado_;
     std::multimap<std::string, std::shared_ptr<Escucha>> escuchas_;

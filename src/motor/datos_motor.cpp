@@ -28,13 +28,9 @@ std::unique_ptr<PuertoHistorial> DatosMotor::abrir_historial() {
 }
 
 bool DatosMotor::sonidos_activos() {
-    const json ajustes = leer_ajustes();
-    const auto v = ajustes.find("sonidos");
-    return v == ajustes.end() || *v != json(false);
+    return ajuste_sonidos(leer_ajustes());
 }
 
 bool DatosMotor::proponer_palabras() {
-    const json ajustes = leer_ajustes();
-    const auto v = ajustes.find("proponer_palabras");
-    return v != ajustes.end() && *v == json(true);
+    return ajuste_proponer_palabras(leer_ajustes());
 }

@@ -14,17 +14,6 @@
 #include <system_error>
 #include <thread>
 
-std::string nivel_emojis(const json& ajustes) {
-    if (ajustes.is_object()) {
-        auto it = ajustes.find("emojis");
-        if (it != ajustes.end() && it->is_string()) {
-            const auto& valor = it->get_ref<const std::string&>();
-            if (valor == "SUTIL" || valor == "NINGUNO" || valor == "NORMAL") return valor;
-        }
-    }
-    return "SUTIL";
-}
-
 std::string config_dictado(const Tono& tono, const std::vector<std::string>& palabras, std::string_view emojis) {
     json config = json::object();
     config["cleanupLevel"] = "LIMPIO";
@@ -75,7 +64,7 @@ ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& w
     peticion.cabeceras.emplace_back("Authorization", "Bearer " + token.valor());
     peticion.partes.push_back(ParteFormulario{"audio", std::string(wav.begin(), wav.end()), "dictado.wav", "audio/wav"});
     peticion.partes.push_back(
-        ParteFormulario{"config", config_dictado(tono, palabras, nivel_emojis(entorno.ajustes())), "", ""});
+        ParteFormulario{"config", config_dictado(tono, palabras, ajuste_emojis(entorno.ajustes())), "", ""});
 
     auto cliente = entorno.http.cliente(plazo);
     if (!cliente) return ErrorDictado{ErrorDictado::Otro, cliente.error()};

@@ -21,10 +21,6 @@ inline constexpr std::string_view RUTA_DICTADO = "/functions/v1/dictate";
 inline constexpr std::uint64_t BYTES_POR_SEGUNDO_WAV = 32000;
 inline constexpr std::uint64_t PLAZO_BASE_DICTADO_S = 60;
 
-// The emoji level sent: the settings' `emojis` when it holds one of the settings page's three values
-// ("SUTIL", "NINGUNO", "NORMAL"), otherwise "SUTIL".
-std::string nivel_emojis(const json& ajustes);
-
 // The configuration part: compact JSON, keys in byte order.
 std::string config_dictado(const Tono& tono, const std::vector<std::string>& palabras,
                            std::string_view emojis = "SUTIL");

@@ -9,18 +9,19 @@ EventoAtajo leer_boton(const std::string& payload) {
     return e;
 }
 
-std::string leer_respuesta_rescate(const std::string& payload) {
-    return payload.find("copiar") != std::string::npos ? "copiar" : "cerrar";
+RespuestaRescate leer_respuesta_rescate(const std::string& payload) {
+    return payload.find("copiar") != std::string::npos ? RespuestaRescate::Copiar : RespuestaRescate::Cerrar;
 }
 
 RespuestaCorreccion leer_respuesta_correccion(const std::string& payload) {
-    RespuestaCorreccion r{"descartar", ""};
+    RespuestaCorreccion r;
     auto valor = leer_json(payload);
     if (!valor || !valor->is_object()) return r;
     auto palabra = valor->find("palabra");
     if (palabra != valor->end() && palabra->is_string()) r.palabra = palabra->get<std::string>();
     auto accion = valor->find("accion");
-    if (accion != valor->end() && accion->is_string() && accion->get<std::string>() == "guardar") r.accion = "guardar";
+    if (accion != valor->end() && accion->is_string() && accion->get<std::string>() == "guardar")
+        r.accion = AccionCorreccion::Guardar;
     return r;
 }
 
@@ -28,7 +29,7 @@ void escuchar_botones(marco::Aplicacion& app, Emisor<EventoAtajo> botones) {
     app.escuchar(EVENTO_BOTON, [botones](const std::string& p) { botones.enviar(leer_boton(p)); });
 }
 
-void escuchar_respuestas_rescate(marco::Aplicacion& app, Emisor<std::string> respuestas) {
+void escuchar_respuestas_rescate(marco::Aplicacion& app, Emisor<RespuestaRescate> respuestas) {
     app.escuchar(EVENTO_RESCATE, [respuestas](const std::string& p) { respuestas.enviar(leer_respuesta_rescate(p)); });
 }
 

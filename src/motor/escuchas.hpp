@@ -23,13 +23,14 @@ inline constexpr const char* EVENTO_CORRECCION = "sibra://correccion";
 // How each listener reads its payload (JSON text as the framework writes it).
 // `Ok` when the text holds "ok" between double quotation marks; `Cancelar` otherwise.
 EventoAtajo leer_boton(const std::string& payload);
-// "copiar" when the text holds copiar anywhere; "cerrar" otherwise.
-std::string leer_respuesta_rescate(const std::string& payload);
-// The members `accion` ("guardar", or else "descartar") and `palabra` (a string, or else empty).
+// Copiar when the text holds copiar anywhere; Cerrar otherwise.
+RespuestaRescate leer_respuesta_rescate(const std::string& payload);
+// The members `accion` (Guardar for "guardar", Descartar for anything else) and `palabra` (a string, or
+// else empty).
 RespuestaCorreccion leer_respuesta_correccion(const std::string& payload);
 
 // Registers the listeners application-wide; each keeps its sender for the whole run and ignores a
 // failed send. Any thread.
 void escuchar_botones(marco::Aplicacion& app, Emisor<EventoAtajo> botones);
-void escuchar_respuestas_rescate(marco::Aplicacion& app, Emisor<std::string> respuestas);
+void escuchar_respuestas_rescate(marco::Aplicacion& app, Emisor<RespuestaRescate> respuestas);
 void escuchar_respuestas_correccion(marco::Aplicacion& app, Emisor<RespuestaCorreccion> respuestas);

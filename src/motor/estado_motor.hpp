@@ -8,6 +8,7 @@
 
 #include "comun/canal.hpp"
 #include "motor/atajo.hpp"
+#include "motor/isla.hpp"
 #include "motor/puertos.hpp"
 #include "motor/tipos.hpp"
 
@@ -31,7 +32,7 @@ struct ContextoMotor {
     Emisor<PropuestaCorreccion> emisor_propuestas;
     std::shared_ptr<PuertoVentana> ventana_rescate;
     Receptor<std::string> rescates;
-    Receptor<std::string> respuestas_rescate;  // "copiar" or "cerrar"
+    Receptor<RespuestaRescate> respuestas_rescate;
     Receptor<PropuestaCorreccion> propuestas;
     std::shared_ptr<PuertoVentana> ventana_correccion;
     Receptor<RespuestaCorreccion> respuestas_correccion;
@@ -45,7 +46,7 @@ struct ContextoMotor {
 // channels by `crear_canales_motor`.
 struct EmisoresEscuchas {
     Emisor<EventoAtajo> botones;
-    Emisor<std::string> respuestas_rescate;
+    Emisor<RespuestaRescate> respuestas_rescate;
     Emisor<RespuestaCorreccion> respuestas_correccion;
 };
 
@@ -54,18 +55,11 @@ struct EmisoresEscuchas {
 // and `saludar` are left for the caller to fill.
 EmisoresEscuchas crear_canales_motor(ContextoMotor& contexto);
 
-// A UI state that falls due later.
-struct EstadoPendiente {
-    std::string estado;
-    std::uint64_t vence = 0;
-    bool operator==(const EstadoPendiente&) const = default;
-};
-
 // The engine's own state; lives on the engine thread alone.
 struct EstadoMotor {
     std::unique_ptr<PuertoGrabadora> grabadora;
     std::unique_ptr<PuertoHistorial> base_historial;  // null without a database
-    std::vector<EstadoPendiente> pendientes;
+    PendientesIsla pendientes;
     EstadoAtajo estado_atajo;
     bool tope_alcanzado = false;
     std::uint64_t ultima_actividad = 0;

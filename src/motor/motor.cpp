@@ -10,7 +10,8 @@
 #include "comun/informe.hpp"
 #include "comun/texto.hpp"
 #include "comun/unicode.hpp"
-
+#include "motor/escuchas.hpp"
+#include "plataforma/sonido.hpp"
 #include "plataforma/version_webview.hpp"
 
 namespace {
@@ -57,12 +58,12 @@ void Motor::arrancar() {
     estado_.grabadora = std::move(puertos_.grabadora);
     estado_.base_historial = puertos_.datos->abrir_historial();
     if (!estado_.base_historial) registrar("[atajo] sin historial local: no se pudo abrir la base");
-    estado_.pendientes.clear();
+    estado_.pendientes.vaciar();
     if (ctx_.saludar) {
         puertos_.reloj->dormir_ms(700);
         mostrar_isla();
-        emitir_estado("saludando", std::nullopt);
-        programar_estado("reposo", 3800);
+        emitir_estado(EstadoIsla::Saludando, std::nullopt);
+        programar_estado(EstadoIsla::Reposo, 3800);
     }
     estado_.tono = "MEDIO";
     estado_.contexto_programa = {};
@@ -158,10 +159,10 @@ std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
     // A result held back by keys the system has down and the key thread has not reported yet.
     if (estado_.retenido && !estado_.combo_sostenido) antes(ahora + RITMO_TURNO_MS);
     if (atajo.tipo == EstadoAtajo::EsperaSegundoToque) antes(atajo.ms);
-    if (!estado_.pendientes.empty()) antes(estado_.pendientes.front().vence);
+    if (auto vence = estado_.pendientes.proximo()) antes(*vence);
     if (!estado_.reinicio_pendiente) {
         antes(estado_.proxima_revision);
-    } else if (estado_.pendientes.empty() && atajo.tipo == EstadoAtajo::Reposo && estado_.en_curso == 0) {
+    } else if (estado_.pendientes.vacia() && atajo.tipo == EstadoAtajo::Reposo && estado_.en_curso == 0) {
         // Otherwise a result, a key or a pending state comes first. Past the quiet time only a window
         // that is up holds the restart back, and nothing tells the engine when it is hidden.
         const std::uint64_t quieto = estado_.ultima_actividad + QUIETUD_REINICIO_MS;
@@ -194,18 +195,18 @@ void Motor::empezar(ModoDictado modo) {
         registrar("[atajo] no se pudo abrir el microfono: " + h.error());
     reproducir_sonido(Sonido::Inicio);
     mostrar_isla();
-    emitir_estado("escuchando", modo);
+    emitir_estado(EstadoIsla::Escuchando, modo);
 }
 
 void Motor::fijar() {
     reproducir_sonido(Sonido::Fijar);
-    emitir_estado("escuchando", ModoDictado::ManosLibres);
+    emitir_estado(EstadoIsla::Escuchando, ModoDictado::ManosLibres);
 }
 
 void Motor::terminar() {
     Resultado<BytesWav> detenida = estado_.grabadora->detener_grabacion();
     BytesWav wav = detenida ? std::move(detenida).valor() : BytesWav{};
-    emitir_estado("pensando", std::nullopt);
+    emitir_estado(EstadoIsla::Pensando, std::nullopt);
     vaciar_pendientes();
     // The cap mark and the program travel with the request, so that overlapping dictations keep theirs.
     const bool tope = std::exchange(estado_.tope_alcanzado, false);
@@ -234,7 +235,7 @@ void Motor::cancelar(EventoAtajo evento) {
         reproducir_sonido(Sonido::Error);
     estado_.grabadora->cancelar_grabacion();
     vaciar_pendientes();
-    emitir_estado("reposo", std::nullopt);
+    emitir_estado(EstadoIsla::Reposo, std::nullopt);
     ocultar_isla();
 }
 
@@ -262,12 +263,12 @@ void Motor::guardar_palabra() {
     if (anadida) {
         reproducir_sonido(Sonido::Hecho);
         mostrar_isla();
-        emitir_estado("listo", std::nullopt);
-        programar_estado("reposo", 1200);
+        emitir_estado(EstadoIsla::Listo, std::nullopt);
+        programar_estado(EstadoIsla::Reposo, 1200);
         return;
     }
     reproducir_sonido(Sonido::Error);
-    emitir_estado("reposo", std::nullopt);
+    emitir_estado(EstadoIsla::Reposo, std::nullopt);
     ocultar_isla();
 }
 
@@ -285,7 +286,7 @@ void Motor::vigilar_webview(std::uint64_t ahora) {
     for (PuertoVentana* v : {ctx_.ventana_isla.get(), ctx_.ventana_rescate.get(), ctx_.ventana_correccion.get()})
         if (Resultado<bool> visible = v->visible(); visible && visible.valor()) return;
     if (Resultado<bool> principal = ctx_.app->principal_visible(); principal && principal.valor()) return;
-    if (!estado_.pendientes.empty()) return;
+    if (!estado_.pendientes.vacia()) return;
     if (estado_.estado_atajo.tipo != EstadoAtajo::Reposo || estado_.en_curso != 0) return;
     const std::uint64_t quieto = ahora > estado_.ultima_actividad ? ahora - estado_.ultima_actividad : 0;
     if (quieto < QUIETUD_REINICIO_MS) return;
@@ -306,4 +307,71 @@ void hilo_motor(ContextoMotor contexto, PuertosMotor puertos) {
     } catch (...) {
         informar_excepcion("[motor] el motor de dictado se detuvo");
     }
+}
+
+bool Motor::grabando() const { return estado_.estado_atajo.tipo != EstadoAtajo::Reposo; }
+
+ModoDictado Motor::modo_actual() const {
+    return estado_.estado_atajo.tipo == EstadoAtajo::Fijado ? ModoDictado::ManosLibres : ModoDictado::Sosteniendo;
+}
+
+void Motor::emitir_estado(EstadoIsla estado, std::optional<ModoDictado> modo) {
+    (void)ctx_.app->emitir(EVENTO_ESTADO, carga_estado_isla(estado, modo));
+}
+
+void Motor::reproducir_sonido(Sonido sonido) {
+    if (puertos_.datos->sonidos_activos()) puertos_.sonidos->reproducir(bytes_sonido(sonido));
+}
+
+void Motor::programar_estado(EstadoIsla estado, std::uint64_t retraso_ms) {
+    estado_.pendientes.programar(estado, ahora_ms() + retraso_ms);
+}
+
+void Motor::vaciar_pendientes() { estado_.pendientes.vaciar(); }
+
+void Motor::atender_pendientes(std::uint64_t ahora) {
+    while (std::optional<EstadoIsla> pendiente = estado_.pendientes.tomar_vencido(ahora)) {
+        if (grabando()) {
+            // A recording runs: the window goes back to showing it instead of resting.
+            emitir_estado(EstadoIsla::Escuchando, modo_actual());
+            continue;
+        }
+        emitir_estado(*pendiente, std::nullopt);
+        ocultar_isla();
+    }
+}
+
+void Motor::mostrar_isla() {
+    (void)ctx_.ventana_isla->mostrar();
+    ctx_.ventana_isla->poner_encima();
+}
+
+void Motor::ocultar_isla() { (void)ctx_.ventana_isla->ocultar(); }
+
+void Motor::mostrar_rescate(const std::string& texto) {
+    estado_.texto_rescate = texto;
+    ctx_.app->mostrar_rescate(*ctx_.ventana_rescate, texto);
+}
+
+EmisoresEscuchas crear_canales_motor(ContextoMotor& contexto) {
+    EmisoresEscuchas escuchas;
+    auto resultados = crear_canal<DictadoRecibido>();
+    contexto.resultados = std::move(resultados.receptor);
+    contexto.emisor_resultados = std::move(resultados.emisor);
+    auto rescates = crear_canal<std::string>();
+    contexto.rescates = std::move(rescates.receptor);
+    contexto.emisor_rescates = std::move(rescates.emisor);
+    auto propuestas = crear_canal<PropuestaCorreccion>();
+    contexto.propuestas = std::move(propuestas.receptor);
+    contexto.emisor_propuestas = std::move(propuestas.emisor);
+    auto botones = crear_canal<EventoAtajo>();
+    contexto.botones = std::move(botones.receptor);
+    escuchas.botones = std::move(botones.emisor);
+    auto respuestas_rescate = crear_canal<RespuestaRescate>();
+    contexto.respuestas_rescate = std::move(respuestas_rescate.receptor);
+    escuchas.respuestas_rescate = std::move(respuestas_rescate.emisor);
+    auto respuestas_correccion = crear_canal<RespuestaCorreccion>();
+    contexto.respuestas_correccion = std::move(respuestas_correccion.receptor);
+    escuchas.respuestas_correccion = std::move(respuestas_correccion.emisor);
+    return escuchas;
 }

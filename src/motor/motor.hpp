@@ -6,6 +6,7 @@
 #include <string>
 
 #include "motor/estado_motor.hpp"
+#include "motor/isla.hpp"
 #include "motor/sonidos.hpp"
 
 // The dictation engine: one long-lived thread that owns the recorder, the history connection, the
@@ -36,7 +37,7 @@ private:
     // Turn steps.
     void atender_resultado(DictadoRecibido recibido);
     void atender_rescate(std::string texto);
-    void atender_respuesta_rescate(const std::string& respuesta);
+    void atender_respuesta_rescate(RespuestaRescate respuesta);
     void atender_propuesta(const PropuestaCorreccion& propuesta);
     void atender_respuesta_correccion(const RespuestaCorreccion& respuesta);
     // Steps the hotkey machine with one event and carries out its action.
@@ -61,9 +62,9 @@ private:
     PuertoHistorial* historial_reabierto();
 
     // UI states and sounds.
-    void emitir_estado(const std::string& estado, std::optional<ModoDictado> modo);
+    void emitir_estado(EstadoIsla estado, std::optional<ModoDictado> modo);
     void reproducir_sonido(Sonido sonido);
-    void programar_estado(const std::string& estado, std::uint64_t retraso_ms);
+    void programar_estado(EstadoIsla estado, std::uint64_t retraso_ms);
     void vaciar_pendientes();
     void atender_pendientes(std::uint64_t ahora);
     void mostrar_isla();

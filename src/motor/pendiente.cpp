@@ -1,7 +1,7 @@
 #include "motor/pendiente.hpp"
 
 #include "comun/informe.hpp"
-#include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 
 #include <fmt/format.h>
 

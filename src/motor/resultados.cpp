@@ -82,11 +82,11 @@ bool Motor::entregar_texto(const std::string& texto, const ContextoPrograma& pro
     // While a new recording runs the window keeps showing it.
     if (!grabando()) {
         if (tope) {
-            emitir_estado("tope", std::nullopt);
-            programar_estado("reposo", 4200);
+            emitir_estado(EstadoIsla::Tope, std::nullopt);
+            programar_estado(EstadoIsla::Reposo, 4200);
         } else {
-            emitir_estado("listo", std::nullopt);
-            programar_estado("reposo", 1400);
+            emitir_estado(EstadoIsla::Listo, std::nullopt);
+            programar_estado(EstadoIsla::Reposo, 1400);
         }
     }
     estado_.principal_mostrada = false;
@@ -109,7 +109,7 @@ PuertoHistorial* Motor::historial_reabierto() {
 void Motor::fallo_dictado(const ErrorDictado& error) {
     registrar("[atajo] el dictado fallo: " + forma_error(error));
     if (!grabando()) {
-        emitir_estado("reposo", std::nullopt);
+        emitir_estado(EstadoIsla::Reposo, std::nullopt);
         ocultar_isla();
     }
     reproducir_sonido(Sonido::Error);
@@ -127,8 +127,8 @@ void Motor::atender_rescate(std::string texto) {
     mostrar_rescate(texto);
 }
 
-void Motor::atender_respuesta_rescate(const std::string& respuesta) {
-    if (respuesta == "copiar") {
+void Motor::atender_respuesta_rescate(RespuestaRescate respuesta) {
+    if (respuesta == RespuestaRescate::Copiar) {
         // The text the window shows, which a newer dictation may no longer be.
         (void)puertos_.insercion->copiar_al_portapapeles(estado_.texto_rescate);
         return;
@@ -144,7 +144,7 @@ void Motor::atender_propuesta(const PropuestaCorreccion& propuesta) {
 
 void Motor::atender_respuesta_correccion(const RespuestaCorreccion& respuesta) {
     (void)ctx_.ventana_correccion->ocultar();
-    if (respuesta.accion != "guardar") {
+    if (respuesta.accion != AccionCorreccion::Guardar) {
         reproducir_sonido(Sonido::Error);
         return;
     }
@@ -155,6 +155,6 @@ void Motor::atender_respuesta_correccion(const RespuestaCorreccion& respuesta) {
     if (!r || !r.valor()) return;
     reproducir_sonido(Sonido::Hecho);
     mostrar_isla();
-    emitir_estado("guardando", std::nullopt);
-    programar_estado("reposo", 2600);
+    emitir_estado(EstadoIsla::Guardando, std::nullopt);
+    programar_estado(EstadoIsla::Reposo, 2600);
 }

@@ -58,9 +58,13 @@ struct PropuestaCorreccion {
     bool operator==(const PropuestaCorreccion&) const = default;
 };
 
-// The correction window's answer: accion "guardar" or "descartar", and the word shown.
+// The rescue window's answer.
+enum class RespuestaRescate { Copiar, Cerrar };
+
+// The correction window's answer: keep the word shown, or not.
+enum class AccionCorreccion { Guardar, Descartar };
 struct RespuestaCorreccion {
-    std::string accion;
+    AccionCorreccion accion = AccionCorreccion::Descartar;
     std::string palabra;
     bool operator==(const RespuestaCorreccion&) const = default;
 };

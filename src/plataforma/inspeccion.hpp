@@ -1,8 +1,8 @@
 #pragma once
 
 #include "comun/resultado.hpp"
-#include "plataforma/bandeja.hpp"
 #include "plataforma/escritorio.hpp"
+#include "plataforma/icono_bandeja.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,16 @@
 #include "datos/ajustes.hpp"
 
+#include "comun/unicode.hpp"
+#include "datos/carpeta.hpp"
 #include "datos/carpeta_prueba.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -51,6 +57,51 @@ TEST_F(Ajustes, LosDefectosSeEscribenCompactosYOrdenados) {
     EXPECT_EQ(std::filesystem::status(archivo()).permissions() & perms::all, perms::owner_read | perms::owner_write);
     EXPECT_EQ(std::filesystem::status(carpeta.carpeta()).permissions() & perms::all, perms::owner_all);
 #endif
+}
+
+// The pages' tests answer `ajustes_leer` with a copy of the defaults: it must not drift from them.
+TEST(AjustesPorDefecto, LosDelAnfitrionDePruebaDeLasPaginasSonLosMismos) {
+    const char* fuentes = std::getenv("SIBRA_FUENTES");
+    if (!fuentes || !*fuentes) GTEST_SKIP() << "sin SIBRA_FUENTES";
+    std::ifstream archivo(std::filesystem::path(fuentes) / "paginas" / "pruebas" / "anfitrion.mjs");
+    ASSERT_TRUE(archivo) << "no se pudo leer paginas/pruebas/anfitrion.mjs";
+    const std::string texto((std::istreambuf_iterator<char>(archivo)), std::istreambuf_iterator<char>());
+    const auto inicio = texto.find("ajustes_leer: () => ({");
+    ASSERT_NE(inicio, std::string::npos);
+    const auto fin = texto.find("})", inicio);
+    ASSERT_NE(fin, std::string::npos);
+    // One `clave: valor,` a line, strings in single quotes.
+    std::istringstream lineas(texto.substr(inicio, fin - inicio));
+    json pagina = json::object();
+    for (std::string linea; std::getline(lineas, linea);) {
+        const auto dos_puntos = linea.find(": ");
+        if (dos_puntos == std::string::npos || linea.find("=>") != std::string::npos) continue;
+        const std::string clave = std::string(recortar_espacios(linea.substr(0, dos_puntos)));
+        std::string valor = std::string(recortar_espacios(linea.substr(dos_puntos + 2)));
+        if (!valor.empty() && valor.back() == ',') valor.pop_back();
+        if (valor.size() >= 2 && valor.front() == '\'' && valor.back() == '\'') valor = '"' + valor.substr(1, valor.size() - 2) + '"';
+        auto leido = leer_json(valor);
+        ASSERT_TRUE(leido.ok()) << linea;
+        pagina[clave] = *leido;
+    }
+    EXPECT_EQ(pagina, ajustes_por_defecto());
+}
+
+TEST(AjustesPorDefecto, CadaAjusteSeLeeComoElProgramaLoUsa) {
+    const json defectos = ajustes_por_defecto();
+    EXPECT_FALSE(ajuste_arranque(defectos));
+    EXPECT_TRUE(ajuste_sonidos(defectos));
+    EXPECT_EQ(ajuste_emojis(defectos), "SUTIL");
+    EXPECT_FALSE(ajuste_barra_tareas(defectos));
+    EXPECT_FALSE(ajuste_proponer_palabras(defectos));
+    // A value of another type: the switches that are on unless false stay on, the others off.
+    const json raros = {{"arranque", "no"}, {"sonidos", 0}, {"emojis", "MUCHOS"}, {"barra_tareas", 1},
+                        {"proponer_palabras", "true"}};
+    EXPECT_TRUE(ajuste_arranque(raros));
+    EXPECT_TRUE(ajuste_sonidos(raros));
+    EXPECT_EQ(ajuste_emojis(raros), "SUTIL");
+    EXPECT_FALSE(ajuste_barra_tareas(raros));
+    EXPECT_FALSE(ajuste_proponer_palabras(raros));
 }
 
 TEST_F(Ajustes, FusionaClaveAClaveYConservaLasDesconocidas) {

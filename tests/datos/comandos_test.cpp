@@ -2,7 +2,7 @@
 
 #include "carpeta_prueba.hpp"
 #include "datos/iconos.hpp"
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 #include "plataforma/navegador.hpp"
 
 #include <gtest/gtest.h>

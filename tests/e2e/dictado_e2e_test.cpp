@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -23,19 +22,6 @@ Dictado ultimo_dictado() {
 }
 
 int rafagas(const GrabacionAltavoz& altavoz) { return rafagas_de_sonido(altavoz.muestras(), 300ms); }
-
-// The program's windows by their size: all are titled "Sibra".
-bool isla_visible() { return ventana_visible("Sibra", 360, 120); }
-bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
-// The main window comes with the window manager's frame: at least its minimum size.
-bool principal_visible() {
-    std::istringstream medidas(ventanas_visibles("Sibra"));
-    int ancho = 0, alto = 0;
-    char x = 0;
-    while (medidas >> ancho >> x >> alto)
-        if (ancho >= 760 && alto >= 540) return true;
-    return false;
-}
 
 }  // namespace
 

@@ -9,26 +9,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
-
-bool isla_visible() { return ventana_visible("Sibra", 360, 120); }
-bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
-
-// The main window comes with the window manager's frame: at least its minimum size.
-bool principal_visible() {
-    std::istringstream medidas(ventanas_visibles("Sibra"));
-    int ancho = 0, alto = 0;
-    char x = 0;
-    while (medidas >> ancho >> x >> alto)
-        if (ancho >= 760 && alto >= 540) return true;
-    return false;
-}
 
 bool activa_de(int pid) {
     const Salida s = ejecutar({"xdotool", "getactivewindow", "getwindowpid"});

@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 extern char** environ;
@@ -139,6 +140,18 @@ bool ventana_visible(const std::string& titulo, int ancho, int alto) {
     todas += ventanas_visibles(titulo);
     buscada += std::to_string(ancho) + "x" + std::to_string(alto) + " ";
     return todas.find(buscada) != std::string::npos;
+}
+
+bool isla_visible() { return ventana_visible("Sibra", 360, 120); }
+bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
+
+bool principal_visible() {
+    std::istringstream medidas(ventanas_visibles("Sibra"));
+    int ancho = 0, alto = 0;
+    char x = 0;
+    while (medidas >> ancho >> x >> alto)
+        if (ancho >= 760 && alto >= 540) return true;
+    return false;
 }
 
 std::string leer_portapapeles() { return ejecutar({"xclip", "-selection", "clipboard", "-o"}).texto; }

@@ -45,6 +45,11 @@ bool esperar_portapapeles(const std::string& texto, std::chrono::milliseconds pl
 bool ventana_visible(const std::string& titulo, int ancho, int alto);
 // "ANCHOxALTO" of every mapped window with that title, for messages.
 std::string ventanas_visibles(const std::string& titulo);
+// The program's windows by their size: all are titled "Sibra". The main window comes with the window
+// manager's frame: at least its minimum size.
+bool isla_visible();
+bool rescate_visible();
+bool principal_visible();
 
 // Records the speaker's monitor (16 kHz mono) from construction until parar().
 class GrabacionAltavoz {

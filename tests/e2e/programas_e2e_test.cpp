@@ -60,8 +60,6 @@ bool activar(const std::string& id) {
     return !id.empty() && ejecutar({"xdotool", "windowactivate", "--sync", id}).codigo == 0;
 }
 
-bool rescate_visible() { return ventana_visible("Sibra", 360, 240); }
-
 std::string portapapeles_como(const std::string& tipo) {
     return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-o"}).texto;
 }
@@ -87,7 +85,6 @@ Dictado ultimo_dictado() {
     auto filas = ultimos_dictados(base.valor(), 1);
     return filas.ok() && !filas.valor().empty() ? filas.valor().front() : Dictado{};
 }
-
 
 class Programas : public ::testing::Test, public EscenaPrograma {
 protected:
@@ -314,7 +311,6 @@ TEST_F(Programas, VentanaDePrueba) {
             << ultimo_visto_;
     }
 }
-
 
 // An image that a program offers only as image/png (2 MB, so it travels in INCR pieces) is on the
 // clipboard again after a dictation, and the dictated text is not.

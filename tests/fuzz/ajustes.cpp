@@ -1,5 +1,6 @@
 // The settings file as the program reads it at start and for the settings page, whatever it holds.
 #include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,6 +3,7 @@
 #include "apoyo/servicio/dictado.hpp"
 #include "comun/informe.hpp"
 #include "datos/ajustes.hpp"
+#include "datos/carpeta.hpp"
 #include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ TEST(ConfigDictado, TextoExactoYNivelDeEmojis) {
     const Caso casos[] = {{json::object(), "SUTIL"},       {{{"emojis", "NINGUNO"}}, "NINGUNO"},
                           {{{"emojis", "NORMAL"}}, "NORMAL"}, {{{"emojis", "MUCHOS"}}, "SUTIL"},
                           {{{"emojis", 3}}, "SUTIL"},        {json::array(), "SUTIL"}};
-    for (const Caso& c : casos) EXPECT_EQ(nivel_emojis(c.ajustes), c.nivel) << c.ajustes.dump();
+    for (const Caso& c : casos) EXPECT_EQ(ajuste_emojis(c.ajustes), c.nivel) << c.ajustes.dump();
 }
 
 TEST(ConfigDictado, PlazoSegunElTamanoDelWav) {

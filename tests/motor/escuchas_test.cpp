@@ -20,10 +20,10 @@ TEST(Escuchas, BotonSoloConfirmaConOkEntreComillas) {
 }
 
 TEST(Escuchas, RescateBuscaCopiarEnCualquierParte) {
-    EXPECT_EQ(leer_respuesta_rescate(R"({"accion":"copiar"})"), "copiar");
-    EXPECT_EQ(leer_respuesta_rescate(R"({"accion":"cerrar"})"), "cerrar");
-    EXPECT_EQ(leer_respuesta_rescate("null"), "cerrar");
-    EXPECT_EQ(leer_respuesta_rescate(R"({"otra":"copiar"})"), "copiar");
+    EXPECT_EQ(leer_respuesta_rescate(R"({"accion":"copiar"})"), RespuestaRescate::Copiar);
+    EXPECT_EQ(leer_respuesta_rescate(R"({"accion":"cerrar"})"), RespuestaRescate::Cerrar);
+    EXPECT_EQ(leer_respuesta_rescate("null"), RespuestaRescate::Cerrar);
+    EXPECT_EQ(leer_respuesta_rescate(R"({"otra":"copiar"})"), RespuestaRescate::Copiar);
 }
 
 TEST(Escuchas, CorreccionLeeAccionYPalabraComoJson) {
@@ -31,13 +31,13 @@ TEST(Escuchas, CorreccionLeeAccionYPalabraComoJson) {
         const char* carga;
         RespuestaCorreccion esperada;
     } casos[] = {
-        {R"({"accion":"guardar","palabra":"Sibra"})", {"guardar", "Sibra"}},
-        {R"({"accion":"descartar","palabra":"guardar"})", {"descartar", "guardar"}},
-        {R"({"accion":"guardar","palabra":12})", {"guardar", ""}},
-        {R"({"accion":"GUARDAR","palabra":"x"})", {"descartar", "x"}},
-        {R"({"palabra":"a\"b\\c"})", {"descartar", "a\"b\\c"}},
-        {"no es json guardar", {"descartar", ""}},
-        {"null", {"descartar", ""}},
+        {R"({"accion":"guardar","palabra":"Sibra"})", {AccionCorreccion::Guardar, "Sibra"}},
+        {R"({"accion":"descartar","palabra":"guardar"})", {AccionCorreccion::Descartar, "guardar"}},
+        {R"({"accion":"guardar","palabra":12})", {AccionCorreccion::Guardar, ""}},
+        {R"({"accion":"GUARDAR","palabra":"x"})", {AccionCorreccion::Descartar, "x"}},
+        {R"({"palabra":"a\"b\\c"})", {AccionCorreccion::Descartar, "a\"b\\c"}},
+        {"no es json guardar", {AccionCorreccion::Descartar, ""}},
+        {"null", {AccionCorreccion::Descartar, ""}},
     };
     for (const auto& c : casos) EXPECT_EQ(leer_respuesta_correccion(c.carga), c.esperada) << c.carga;
 }

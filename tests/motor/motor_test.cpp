@@ -207,10 +207,10 @@ TEST_F(Motor_, SinCampoDeTextoCopiaYOfreceElRescate) {
                                "sonido portapapeles", "rescate hola",
                                "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja",
                                "log [bandeja] refresco en 0 ms", "estado listo"}));
-    b.escuchas.respuestas_rescate.enviar("copiar");
+    b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Copiar);
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"copiar hola"}));
-    b.escuchas.respuestas_rescate.enviar("cerrar");
+    b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Cerrar);
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"rescate ocultar"}));
 }
@@ -249,7 +249,7 @@ TEST_F(Motor_, PegadoQueNoLlegoVaAlRescate) {
     b.diario.limpiar();
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"copiar dos", "sonido portapapeles", "rescate dos"}));
-    EXPECT_FALSE(b.estado().pendientes.empty());  // a rescue leaves the pending return to rest
+    EXPECT_FALSE(b.estado().pendientes.vacia());  // a rescue leaves the pending return to rest
 }
 
 TEST_F(Motor_, ElRescateCopiaElTextoQueMuestra) {
@@ -263,7 +263,7 @@ TEST_F(Motor_, ElRescateCopiaElTextoQueMuestra) {
     b.responder(RespuestaDictado{"nuevo"});
     b.pasar(10);
     b.diario.limpiar();
-    b.escuchas.respuestas_rescate.enviar("copiar");
+    b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Copiar);
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"copiar viejo"}));
 }
@@ -289,7 +289,7 @@ TEST_F(Motor_, SinSesionMuestraLaVentanaPrincipalUnaVez) {
         if (!esperado.empty()) {
             EXPECT_EQ(tomar(), esperado);
         }
-        EXPECT_TRUE(b.estado().pendientes.empty() || std::holds_alternative<RespuestaDictado>(resultado));
+        EXPECT_TRUE(b.estado().pendientes.vacia() || std::holds_alternative<RespuestaDictado>(resultado));
         b.pasar(2000);
     }
 }
@@ -305,17 +305,17 @@ TEST_F(Motor_, CorreccionAceptadaYRechazada) {
     b.diario.limpiar();
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"log [correccion] propuesta (5 -> 5 chars)", "correccion Sibrá"}));
-    b.escuchas.respuestas_correccion.enviar({"guardar", "Sibrá"});
+    b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Guardar, "Sibrá"});
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"correccion ocultar", "diccionario + Sibrá", "sonido hecho", "isla mostrar",
                                "isla encima", "estado guardando"}));
     b.pasar(2600);
     EXPECT_EQ(tomar(), (Lineas{"estado reposo", "isla ocultar"}));
 
-    b.escuchas.respuestas_correccion.enviar({"guardar", "Sibrá"});  // already there: nothing at all
+    b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Guardar, "Sibrá"});  // already there: nothing at all
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"correccion ocultar"}));
-    b.escuchas.respuestas_correccion.enviar({"descartar", "guardar"});
+    b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Descartar, "guardar"});
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"correccion ocultar", "sonido error"}));
 }
@@ -433,7 +433,7 @@ TEST_F(Motor_, DictadosSolapadosGuardanSuPropioProgramaYNoOcultanLaGrabacion) {
     b.pasar(10);
     EXPECT_EQ(b.diario.con("historial "), (Lineas{"primero | 1 | editor.exe | Notas | /usr/bin/editor"}));
     EXPECT_TRUE(b.diario.con("estado ").empty());  // the window keeps showing the recording
-    EXPECT_TRUE(b.estado().pendientes.empty());
+    EXPECT_TRUE(b.estado().pendientes.vacia());
 
     b.tecla(E::ComboAbajo);  // ends the hands-free dictation
     b.tecla(E::ComboArriba);
@@ -451,7 +451,7 @@ TEST_F(Motor_, VueltaAReposoDuranteUnaGrabacionVuelveAMostrarla) {
     b.pasar(100);
     b.tecla(E::ComboArriba);
     b.tecla(E::ComboAbajo);
-    b.escuchas.respuestas_correccion.enviar({"guardar", "Sibra"});
+    b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Guardar, "Sibra"});
     b.pasar(10);
     b.diario.limpiar();
     b.pasar(2600);
@@ -549,9 +549,10 @@ TEST(MotorEspera, UnaRespuestaDespiertaElTurno) {
           "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja", "log [bandeja] refresco en 0 ms",
           "estado listo"}},
         {[&] { b.rescates.enviar("hola"); }, {"copiar hola", "sonido portapapeles", "rescate hola"}},
-        {[&] { b.escuchas.respuestas_rescate.enviar("cerrar"); }, {"rescate ocultar"}},
+        {[&] { b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Cerrar); }, {"rescate ocultar"}},
         {[&] { b.propuestas.enviar({"hola", "ola"}); }, {"log [correccion] propuesta (4 -> 3 chars)", "correccion ola"}},
-        {[&] { b.escuchas.respuestas_correccion.enviar({"descartar", "ola"}); }, {"correccion ocultar", "sonido error"}},
+        {[&] { b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Descartar, "ola"}); },
+         {"correccion ocultar", "sonido error"}},
         {[&] { b.escuchas.botones.enviar({E::Ok}); }, {"log [atajo] 1300 Ok -> Nada"}},
     };
     for (const auto& [enviar, esperado] : envios) {
@@ -596,7 +597,7 @@ TEST(MotorEspera, CadaFuenteTerminaLaEsperaASuHora) {
     const std::uint64_t t = b.reloj->ahora + 5003;
     tecla_en(t, E::ComboAbajo);
     tecla_en(t + 100, E::ComboArriba);
-    en(t + 123, [&b] { b.escuchas.respuestas_rescate.enviar("cerrar"); });
+    en(t + 123, [&b] { b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Cerrar); });
     b.turno();
     EXPECT_EQ(b.reloj->ahora, t);
     EXPECT_EQ(b.estado().estado_atajo.tipo, EstadoAtajo::Pulsando);
@@ -622,8 +623,8 @@ TEST(MotorEspera, CadaFuenteTerminaLaEsperaASuHora) {
     EXPECT_EQ(b.diario.con("estado "), (Lineas{"listo", "reposo"}));
 
     // Two messages on one channel: the turn that takes the first does not wait for the second.
-    b.escuchas.respuestas_correccion.enviar({"descartar", "a"});
-    b.escuchas.respuestas_correccion.enviar({"descartar", "b"});
+    b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Descartar, "a"});
+    b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Descartar, "b"});
     const std::uint64_t antes = b.reloj->ahora;
     b.diario.limpiar();
     b.turno();
@@ -669,7 +670,7 @@ TEST(MotorEspera, ComoElTurnoDe40ms) {
         tecla_en(2300, E::ComboArriba);
         en(2817, [&b] { b.responder(RespuestaDictado{"hola mundo"}); });
         en(3003, [&b] { b.propuestas.enviar({"hola", "ola"}); });
-        en(3511, [&b] { b.escuchas.respuestas_correccion.enviar({"descartar", "ola"}); });
+        en(3511, [&b] { b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Descartar, "ola"}); });
         tecla_en(6000, E::ComboAbajo);  // hands-free, ended by the confirm button
         tecla_en(6100, E::ComboArriba);
         tecla_en(6200, E::ComboAbajo);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // One prepared statement, finalised by its destructor. Columns are read with their type checked: a NULL or
 // a value of another type is a failure, never a silent conversion.
@@ -41,3 +43,27 @@ private:
 
 // Runs a batch of statements with no parameters (schema texts); the first failure stops it.
 Hecho ejecutar_lote(sqlite3* base, std::string_view sql);
+
+// Every row of the statement, each read by `leer(sentencia)` into a Resultado<T>; the first failure of a
+// step or of a read stops it.
+template <typename T, typename Leer>
+Resultado<std::vector<T>> leer_filas(Sentencia& sentencia, Leer&& leer) {
+    std::vector<T> filas;
+    for (;;) {
+        auto fila = sentencia.paso();
+        if (!fila) return fila.fallo();
+        if (!*fila) return filas;
+        Resultado<T> valor = leer(std::as_const(sentencia));
+        if (!valor) return valor.fallo();
+        filas.push_back(std::move(*valor));
+    }
+}
+
+// The first row of the statement read by `leer`; a statement without rows is a failure.
+template <typename T, typename Leer>
+Resultado<T> leer_una_fila(Sentencia& sentencia, Leer&& leer) {
+    auto fila = sentencia.paso();
+    if (!fila) return fila.fallo();
+    if (!*fila) return fallo("la consulta no devolvió ninguna fila");
+    return leer(std::as_const(sentencia));
+}

@@ -1,6 +1,6 @@
 // Program icons: ELF files carry no icon, so the icon is the one of the desktop entry whose
 // command is the same file, else the icon of the file's type, looked up in the icon theme.
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 
 #include "comun/informe.hpp"
 #include "plataforma/fabrica.hpp"

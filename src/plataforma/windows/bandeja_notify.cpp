@@ -1,4 +1,4 @@
-#include "plataforma/bandeja.hpp"
+#include "plataforma/icono_bandeja.hpp"
 
 #include "plataforma/fabrica.hpp"
 #include "plataforma/inspeccion.hpp"

@@ -8,7 +8,7 @@
 #include "plataforma/escucha.hpp"
 #include "plataforma/firmas.hpp"
 #include "plataforma/http.hpp"
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 #include "plataforma/navegador.hpp"
 #include "plataforma/proceso.hpp"
 #include "plataforma/proteccion.hpp"

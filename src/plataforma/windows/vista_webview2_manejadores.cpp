@@ -2,6 +2,7 @@
 
 #include "comun/json.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
+#include "plataforma/windows/detalle/mensajes_raton.hpp"
 
 #include <shlwapi.h>
 #include <windowsx.h>
@@ -134,29 +135,10 @@ Recuperacion recuperacion_de(ICoreWebView2ProcessFailedEventArgs* args) {
 }
 
 std::optional<EntradaRaton> entrada_raton(HWND ventana, UINT mensaje, WPARAM wp, LPARAM lp, POINT origen) {
-    switch (mensaje) {
-        case WM_MOUSEMOVE:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_RBUTTONDOWN:
-        case WM_RBUTTONUP:
-        case WM_RBUTTONDBLCLK:
-        case WM_MBUTTONDOWN:
-        case WM_MBUTTONUP:
-        case WM_MBUTTONDBLCLK:
-        case WM_XBUTTONDOWN:
-        case WM_XBUTTONUP:
-        case WM_XBUTTONDBLCLK:
-        case WM_MOUSEWHEEL:
-        case WM_MOUSEHWHEEL:
-            break;
-        case WM_MOUSELEAVE:
-            // The kind is WM_MOUSELEAVE's number too; the leave has no keys and no point.
-            return EntradaRaton{COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}};
-        default:
-            return std::nullopt;
-    }
+    if (!detalle::es_mensaje_raton(mensaje)) return std::nullopt;
+    if (mensaje == WM_MOUSELEAVE)
+        // The kind is WM_MOUSELEAVE's number too; the leave has no keys and no point.
+        return EntradaRaton{COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}};
     POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
     UINT32 datos = 0;
     if (mensaje == WM_MOUSEWHEEL || mensaje == WM_MOUSEHWHEEL) {

@@ -202,7 +202,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
 
     // The pages' replies reach the engine's channels through the real bridge.
     auto botones = crear_canal<EventoAtajo>();
-    auto rescates = crear_canal<std::string>();
+    auto rescates = crear_canal<RespuestaRescate>();
     auto correcciones = crear_canal<RespuestaCorreccion>();
     escuchar_botones(app, botones.emisor);
     escuchar_respuestas_rescate(app, rescates.emisor);
@@ -214,7 +214,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
                                       {"evento", EVENTO_CORRECCION},
                                       {"payload", {{"accion", "guardar"}, {"palabra", "Sibra"}}}});
     std::optional<EventoAtajo> boton;
-    std::optional<std::string> r;
+    std::optional<RespuestaRescate> r;
     std::optional<RespuestaCorreccion> cr;
     ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
         if (!boton) boton = botones.receptor.probar();
@@ -223,8 +223,8 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         return boton && r && cr;
     }, 10000));
     EXPECT_EQ(boton->tipo, EventoAtajo::Ok);
-    EXPECT_EQ(*r, "copiar");
-    EXPECT_EQ(*cr, (RespuestaCorreccion{"guardar", "Sibra"}));
+    EXPECT_EQ(*r, RespuestaRescate::Copiar);
+    EXPECT_EQ(*cr, (RespuestaCorreccion{AccionCorreccion::Guardar, "Sibra"}));
     EXPECT_EQ(x.tope(x.foco()), foco_inicial);
 }
 

@@ -2,7 +2,7 @@
 #include "apoyo/escritorio/escritorio_prueba.hpp"
 #include "apoyo/escritorio/iterar.hpp"
 #include "plataforma/fabrica.hpp"
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 
 #include <gtest/gtest.h>
 

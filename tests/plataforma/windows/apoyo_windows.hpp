@@ -106,6 +106,23 @@ private:
     const wchar_t* nombre_;
 };
 
+// What a run of the program with the view that loads nothing needs: a fresh profile's per-user folder,
+// the test control, and nothing of the run going out to the network (no one listens on port 9).
+class EntornoVistaPrueba {
+public:
+    const CarpetaJose& perfil() const { return perfil_; }
+    const fs::path& appdata() const { return appdata_; }
+
+private:
+    CarpetaJose perfil_;
+    fs::path appdata_ = perfil_.raiz() / "AppData" / "Roaming";
+    Variable carpeta_{L"APPDATA", appdata_.c_str()};
+    Variable vista_{L"SIBRA_VISTA_PRUEBA", L"1"};
+    Variable control_{L"SIBRA_CONTROL_PRUEBAS", L"1"};
+    Variable servicio_{L"SIBRA_URL_SERVICIO", L"http://127.0.0.1:9"};
+    Variable sitio_{L"SIBRA_SITIO_WEB", L"http://127.0.0.1:9/"};
+};
+
 inline std::wstring entre_comillas(const fs::path& p) { return L"\"" + p.wstring() + L"\""; }
 
 // Waits up to `ms` for `condicion`.

@@ -3,6 +3,7 @@
 
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
+#include "datos/carpeta.hpp"
 #include "datos/historial.hpp"
 #include "plataforma/carpeta.hpp"
 #include "plataforma/proceso.hpp"

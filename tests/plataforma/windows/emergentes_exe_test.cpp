@@ -12,7 +12,6 @@
 #include <shlobj.h>
 
 #include <atomic>
-#include <sstream>
 
 namespace {
 
@@ -54,20 +53,9 @@ HWND isla_visible() {
 
 // What a command of the Linux side printed.
 std::string en_linux(const std::string& orden) {
-    static int contador = 0;
-    const std::string archivo = nombre_temporal("emergente-") + std::to_string(++contador);
-    if (!correr_en_linux(orden + " > " + archivo + ".parcial 2>&1; mv " + archivo + ".parcial " + archivo)) return {};
-    const std::wstring ruta = ruta_z(archivo);
-    esperar_hasta([&] { return tamano_archivo(ruta) >= 0; }, 15000);
-    std::string texto = leer_archivo(ruta);
-    DeleteFileW(ruta.c_str());
-    return texto;
-}
-
-std::string hex(std::uint64_t id) {
-    std::ostringstream s;
-    s << "0x" << std::hex << id;
-    return s.str();
+    return salida_de_linux(orden, [](const std::function<bool()>& condicion, int ms) {
+        return esperar_hasta([&] { return condicion(); }, ms);
+    });
 }
 
 HWND foco_de(HWND ventana) {
@@ -79,14 +67,9 @@ HWND foco_de(HWND ventana) {
 TEST(EmergentesExe, UnClicEnLaIslaDejaElFocoEnElProgramaDondeSeDicta) {
     if (!SIBRA_PRUEBAS_PROGRAMA) GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
     SALTAR_SIN_ESCRITORIO();
-    CarpetaJose perfil;
-    const fs::path appdata = perfil.raiz() / "AppData" / "Roaming";
-    Variable carpeta(L"APPDATA", appdata.c_str());
-    Variable vista(L"SIBRA_VISTA_PRUEBA", L"1");
-    Variable control(L"SIBRA_CONTROL_PRUEBAS", L"1");
-    // Nothing of the run goes out to the network: no one listens on port 9.
-    Variable servicio(L"SIBRA_URL_SERVICIO", L"http://127.0.0.1:9");
-    Variable sitio(L"SIBRA_SITIO_WEB", L"http://127.0.0.1:9/");
+    const EntornoVistaPrueba entorno;
+    const CarpetaJose& perfil = entorno.perfil();
+    const fs::path& appdata = entorno.appdata();
 
     VentanaOtroProceso destino;
     ASSERT_TRUE(destino.lista());

@@ -3,7 +3,7 @@
 
 #include "datos/iconos.hpp"
 #include "plataforma/fabrica.hpp"
-#include "plataforma/iconos.hpp"
+#include "plataforma/iconos_programa.hpp"
 
 #include <gtest/gtest.h>
 

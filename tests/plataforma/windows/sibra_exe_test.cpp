@@ -45,14 +45,9 @@ TEST(SibraExe, SinVentanaWebTerminaConSuMensajeEnUnAvisoYEnLaBitacora) {
 TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
     if (!SIBRA_PRUEBAS_PROGRAMA) GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
     if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "sin pantalla X";
-    CarpetaJose perfil;
-    const fs::path appdata = perfil.raiz() / "AppData" / "Roaming";
-    Variable carpeta(L"APPDATA", appdata.c_str());
-    Variable vista(L"SIBRA_VISTA_PRUEBA", L"1");
-    Variable control(L"SIBRA_CONTROL_PRUEBAS", L"1");
-    // Nothing of the run goes out to the network: no one listens on port 9.
-    Variable servicio(L"SIBRA_URL_SERVICIO", L"http://127.0.0.1:9");
-    Variable sitio(L"SIBRA_SITIO_WEB", L"http://127.0.0.1:9/");
+    const EntornoVistaPrueba entorno;
+    const CarpetaJose& perfil = entorno.perfil();
+    const fs::path& appdata = entorno.appdata();
     const fs::path salida = perfil.raiz() / "salida.txt";
     Hijo sibra(SIBRA_EJECUTABLE, entre_comillas(SIBRA_EJECUTABLE), salida);
     ASSERT_TRUE(sibra.empezado());

@@ -1,5 +1,7 @@
 #include "plataforma/archivos.hpp"
 
+#include "plataforma/lectura_acotada.hpp"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,19 +65,14 @@ std::optional<std::string> leer_archivo(const fs::path& archivo, std::uintmax_t 
         struct stat info {};
         if (::fstat(d.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
         if (static_cast<std::uintmax_t>(info.st_size) > limite) return std::nullopt;
-        // One byte past the limit tells a file that grew since its size was asked.
-        std::string contenido(static_cast<std::size_t>(limite) + 1, '\0');
-        std::size_t leidos = 0;
-        while (leidos < contenido.size()) {
-            const ssize_t n = ::read(d.fd(), contenido.data() + leidos, contenido.size() - leidos);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return std::nullopt;
-            if (n == 0) break;
-            leidos += static_cast<std::size_t>(n);
-        }
-        if (leidos > limite) return std::nullopt;
-        contenido.resize(leidos);
-        return contenido;
+        return leer_hasta(limite, [&](char* destino, std::size_t cuantos) -> std::optional<std::size_t> {
+            for (;;) {
+                const ssize_t n = ::read(d.fd(), destino, cuantos);
+                if (n < 0 && errno == EINTR) continue;
+                if (n < 0) return std::nullopt;
+                return static_cast<std::size_t>(n);
+            }
+        });
     } catch (...) {
         return std::nullopt;
     }

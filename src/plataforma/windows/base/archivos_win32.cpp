@@ -1,5 +1,6 @@
 #include "plataforma/archivos.hpp"
 
+#include "plataforma/lectura_acotada.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 
 #include <windows.h>
@@ -68,20 +69,12 @@ std::optional<std::string> leer_archivo(const fs::path& archivo, std::uintmax_t 
         if (!GetFileSizeEx(h.get(), &tamano) || tamano.QuadPart < 0 ||
             static_cast<std::uintmax_t>(tamano.QuadPart) > limite)
             return std::nullopt;
-        // One byte past the limit tells a file that grew since its size was asked.
-        std::string contenido(static_cast<std::size_t>(limite) + 1, '\0');
-        std::size_t leidos = 0;
-        while (leidos < contenido.size()) {
-            const std::size_t resto = contenido.size() - leidos;
-            const DWORD pedir = resto > 0x10000000u ? 0x10000000u : static_cast<DWORD>(resto);
+        return leer_hasta(limite, [&](char* destino, std::size_t cuantos) -> std::optional<std::size_t> {
+            const DWORD pedir = cuantos > 0x10000000u ? 0x10000000u : static_cast<DWORD>(cuantos);
             DWORD n = 0;
-            if (!ReadFile(h.get(), contenido.data() + leidos, pedir, &n, nullptr)) return std::nullopt;
-            if (n == 0) break;
-            leidos += n;
-        }
-        if (leidos > limite) return std::nullopt;
-        contenido.resize(leidos);
-        return contenido;
+            if (!ReadFile(h.get(), destino, pedir, &n, nullptr)) return std::nullopt;
+            return static_cast<std::size_t>(n);
+        });
     } catch (...) {
         return std::nullopt;
     }

@@ -3,6 +3,7 @@
 
 #include "comun/informe.hpp"
 #include "plataforma/windows/detalle/icono_rgba.hpp"
+#include "plataforma/windows/detalle/mensajes_raton.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <shellscalingapi.h>
@@ -286,6 +287,12 @@ private:
 
     // True when the message is answered here, with `resultado`.
     bool atender(UINT m, WPARAM wp, LPARAM lp, LRESULT& resultado) {
+        if (es_mensaje_raton(m)) {
+            // A view without a window of its own gets the mouse through ours.
+            if (!vista_ || !vista_->raton(m, wp, lp)) return false;
+            resultado = m == WM_XBUTTONDOWN || m == WM_XBUTTONUP || m == WM_XBUTTONDBLCLK ? TRUE : 0;
+            return true;
+        }
         switch (m) {
             case WM_NCCALCSIZE:
                 // The whole window is client area.
@@ -348,26 +355,6 @@ private:
             case WM_MOUSEACTIVATE:
                 if (enfocable_) return false;
                 resultado = MA_NOACTIVATE;
-                return true;
-            case WM_MOUSEMOVE:
-            case WM_LBUTTONDOWN:
-            case WM_LBUTTONUP:
-            case WM_LBUTTONDBLCLK:
-            case WM_RBUTTONDOWN:
-            case WM_RBUTTONUP:
-            case WM_RBUTTONDBLCLK:
-            case WM_MBUTTONDOWN:
-            case WM_MBUTTONUP:
-            case WM_MBUTTONDBLCLK:
-            case WM_XBUTTONDOWN:
-            case WM_XBUTTONUP:
-            case WM_XBUTTONDBLCLK:
-            case WM_MOUSEWHEEL:
-            case WM_MOUSEHWHEEL:
-            case WM_MOUSELEAVE:
-                // A view without a window of its own gets the mouse through ours.
-                if (!vista_ || !vista_->raton(m, wp, lp)) return false;
-                resultado = m == WM_XBUTTONDOWN || m == WM_XBUTTONUP || m == WM_XBUTTONDBLCLK ? TRUE : 0;
                 return true;
             case WM_SETCURSOR:
                 if (LOWORD(lp) != HTCLIENT || !vista_ || !vista_->poner_cursor()) return false;

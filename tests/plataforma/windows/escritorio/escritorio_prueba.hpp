@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -176,6 +177,27 @@ inline std::string leer_archivo(const std::wstring& ruta) {
 // A unique /tmp name for this process.
 inline std::string nombre_temporal(const char* base) {
     return "/tmp/sibra-prueba-" + std::to_string(GetCurrentProcessId()) + "-" + base;
+}
+
+// What a Linux command line printed, once `esperar(condicion, ms)` has seen it end: a test on the UI
+// thread runs its loop while it waits, since wine answers the X server from there.
+inline std::string salida_de_linux(const std::string& orden,
+                                   const std::function<bool(const std::function<bool()>&, int)>& esperar) {
+    static int contador = 0;
+    const std::string archivo = nombre_temporal("salida-") + std::to_string(++contador);
+    if (!correr_en_linux(orden + " > " + archivo + ".parcial 2>&1; mv " + archivo + ".parcial " + archivo)) return {};
+    const std::wstring ruta = ruta_z(archivo);
+    esperar([&] { return tamano_archivo(ruta) >= 0; }, 15000);
+    std::string texto = leer_archivo(ruta);
+    DeleteFileW(ruta.c_str());
+    return texto;
+}
+
+// An X window id as xprop and xdotool take it.
+inline std::string hex(std::uint64_t id) {
+    std::ostringstream s;
+    s << "0x" << std::hex << id;
+    return s.str();
 }
 
 // The scale this process runs at: 1 unless the test that runs it at another says so.

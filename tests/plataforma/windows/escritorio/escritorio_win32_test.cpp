@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -42,20 +41,9 @@ std::uint64_t ventana_x11(HWND v) { return reinterpret_cast<std::uintptr_t>(GetP
 // Runs a shell command on the Linux side and returns what it printed, running the UI loop meanwhile:
 // wine answers the X server from the message loop.
 std::string en_linux(AnfitrionWeb& anfitrion, const std::string& orden) {
-    static int contador = 0;
-    const std::string archivo = nombre_temporal("salida-") + std::to_string(++contador);
-    if (!correr_en_linux(orden + " > " + archivo + ".parcial 2>&1; mv " + archivo + ".parcial " + archivo)) return {};
-    const std::wstring ruta = ruta_z(archivo);
-    pruebas::iterar_hasta(anfitrion, [&] { return tamano_archivo(ruta) >= 0; }, 15000);
-    std::string texto = leer_archivo(ruta);
-    DeleteFileW(ruta.c_str());
-    return texto;
-}
-
-std::string hex(std::uint64_t id) {
-    std::ostringstream s;
-    s << "0x" << std::hex << id;
-    return s.str();
+    return salida_de_linux(orden, [&](const std::function<bool()>& condicion, int ms) {
+        return pruebas::iterar_hasta(anfitrion, condicion, ms);
+    });
 }
 
 // The root's child that holds an X window: the window manager's frame, or the window itself.
