@@ -3,6 +3,7 @@
 #include "apoyo/servicio/dictado.hpp"
 #include "comun/informe.hpp"
 #include "datos/ajustes.hpp"
+#include "motor/hilos_motor.hpp"
 #include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
@@ -115,7 +116,7 @@ protected:
     // Through the request thread, as the engine starts it.
     ResultadoDictado dictar(std::vector<std::string> palabras = {"Sibra"}, Tono tono = "FORMAL") {
         Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
-        EXPECT_TRUE(lanzar_hilo_dictado(entorno, canal.emisor, wav, std::move(palabras), std::move(tono)).ok());
+        EXPECT_TRUE(hilos.lanzar_dictado(canal.emisor, wav, std::move(palabras), std::move(tono)).ok());
         auto r = canal.receptor.esperar(std::chrono::seconds(30));
         EXPECT_TRUE(r.mensaje);
         EXPECT_FALSE(canal.receptor.esperar(std::chrono::milliseconds(50)).mensaje);  // exactly one
@@ -128,6 +129,11 @@ protected:
     std::unique_ptr<FabricaHttp> http;
     std::shared_ptr<EntornoDictado> entorno;
     BytesWav wav;
+    HilosMotor hilos{[this](Emisor<ResultadoDictado> emisor, BytesWav w, std::vector<std::string> palabras,
+                            Tono tono) {
+                         hilo_dictado(entorno, std::move(emisor), std::move(w), std::move(palabras), std::move(tono));
+                     },
+                     nullptr, {}};
 };
 
 TEST_F(PeticionDictado, EnviaLasPartesYBorraElPendiente) {
@@ -246,7 +252,7 @@ TEST_F(PeticionDictado, UnDictadoQueVenceTrasOtroQueAciertaConservaSuGrabacion) 
                        GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json", std::chrono::milliseconds(4000)});
     const BytesWav primero(2000, 5);
     Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
-    ASSERT_TRUE(lanzar_hilo_dictado(entorno, canal.emisor, primero, {}, "MEDIO").ok());
+    ASSERT_TRUE(hilos.lanzar_dictado(canal.emisor, primero, {}, "MEDIO").ok());
     ASSERT_TRUE(servicio.esperar_peticiones(RUTA_DICTADO_PRUEBAS, 1, std::chrono::seconds(10)));
     EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));
     const auto r = canal.receptor.esperar(std::chrono::seconds(30));
