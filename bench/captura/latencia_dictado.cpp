@@ -7,6 +7,7 @@
 #include "captura/teclas_bench.hpp"
 #include "motor/dictado.hpp"
 #include "motor/grabacion.hpp"
+#include "motor/hilos_motor.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/http.hpp"
 
@@ -115,6 +116,12 @@ int main(int argc, char** argv) {
     auto http = crear_fabrica_http();
     auto entorno = std::make_shared<EntornoDictado>(EntornoDictado{
         *http, "http://127.0.0.1:" + std::to_string(escucha.puerto()), [] { return Resultado<std::string>("token"); }});
+    // The request thread, as the engine starts it.
+    HilosMotor hilos(
+        [entorno](Emisor<ResultadoDictado> emisor, BytesWav wav, std::vector<std::string> palabras, Tono tono) {
+            hilo_dictado(entorno, std::move(emisor), std::move(wav), std::move(palabras), std::move(tono));
+        },
+        nullptr, {});
     MicrofonoDiezSegundos microfono;
     Grabadora grabadora(microfono);
     Canal<ResultadoDictado> resultados = crear_canal<ResultadoDictado>();
@@ -133,7 +140,7 @@ int main(int argc, char** argv) {
         auto wav = grabadora.detener_grabacion();
         const auto t1 = Reloj::now();
         if (!wav) return 1;
-        if (!lanzar_hilo_dictado(entorno, resultados.emisor, std::move(wav.valor()), {"Sibra"}, "MEDIO")) return 1;
+        if (!hilos.lanzar_dictado(resultados.emisor, std::move(wav.valor()), {"Sibra"}, "MEDIO")) return 1;
         const auto t2 = escucha.esperar_primer_byte();
         resultados.receptor.esperar(std::chrono::seconds(10));
         XTestFakeKeyEvent(d, ctrl, False, 0);

@@ -11,6 +11,9 @@ const char* const CLAVE_ACTUALIZACION = SIBRA_CLAVE_ACTUALIZACION;
 
 namespace {
 
+// The environment and the values a test sets are read only in test builds; a release build never looks
+// at either.
+#if SIBRA_AJUSTES_DE_PRUEBA
 std::mutex& candado() {
     static auto* c = new std::mutex;
     return *c;
@@ -20,8 +23,8 @@ std::optional<Servicio>& fijado() {
     static auto* s = new std::optional<Servicio>;
     return *s;
 }
+#endif
 
-// The environment is read only in test builds; a release build never looks at it.
 const char* del_entorno(const char* variable) {
 #if SIBRA_AJUSTES_DE_PRUEBA
     if (const char* v = std::getenv(variable); v && *v) return v;
@@ -39,15 +42,19 @@ std::string valor(const char* variable, const char* compilado) {
 }  // namespace
 
 Servicio servicio() {
+#if SIBRA_AJUSTES_DE_PRUEBA
     std::lock_guard bloqueo(candado());
     if (fijado()) return *fijado();
+#endif
     return {valor("SIBRA_URL_SERVICIO", URL_SERVICIO), valor("SIBRA_CLAVE_ANONIMA", CLAVE_ANONIMA),
             valor("SIBRA_SITIO_WEB", SITIO_WEB), valor("SIBRA_CLAVE_ACTUALIZACION", CLAVE_ACTUALIZACION)};
 }
 
+#if SIBRA_AJUSTES_DE_PRUEBA
 void fijar_servicio(Servicio valores) {
     std::lock_guard bloqueo(candado());
     fijado() = std::move(valores);
 }
+#endif
 
 bool control_de_pruebas() { return del_entorno("SIBRA_CONTROL_PRUEBAS") != nullptr; }

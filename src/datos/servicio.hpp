@@ -23,7 +23,7 @@ struct Servicio {
 
 // The values in force. Any thread.
 Servicio servicio();
-// Replaces the values in force for the rest of the process (tests). Any thread.
+// Replaces the values in force for the rest of the process (tests; test builds only). Any thread.
 void fijar_servicio(Servicio valores);
 
 // Whether the single-instance socket takes the whole-program tests' requests (tray items chosen from

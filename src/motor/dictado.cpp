@@ -1,6 +1,6 @@
 #include "motor/dictado.hpp"
 
-#include "comun/hilo.hpp"
+#include "comun/informe.hpp"
 #include "comun/texto.hpp"
 #include "datos/ajustes.hpp"
 
@@ -101,13 +101,4 @@ void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<Resultad
     } catch (...) {
         informar_excepcion("[atajo] la entrega del resultado del dictado");
     }
-}
-
-Hecho lanzar_hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor,
-                          BytesWav wav, std::vector<std::string> palabras, Tono tono) {
-    return lanzar_hilo("[atajo] el hilo de dictado", [entorno = std::move(entorno), emisor = std::move(emisor),
-                                                      wav = std::move(wav), palabras = std::move(palabras),
-                                                      tono = std::move(tono)]() mutable {
-        hilo_dictado(std::move(entorno), std::move(emisor), std::move(wav), std::move(palabras), std::move(tono));
-    });
 }

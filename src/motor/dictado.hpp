@@ -45,11 +45,7 @@ struct EntornoDictado {
 ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& wav, const Tono& tono,
                                 const std::vector<std::string>& palabras);
 
-// Body of a request thread: keeps its recording on disk while the request is unfinished and after it
-// fails (motor/pendiente.hpp), and sends exactly one result. Never throws.
+// Body of a request thread (started by HilosMotor): keeps its recording on disk while the request is
+// unfinished and after it fails (motor/pendiente.hpp), and sends exactly one result. Never throws.
 void hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor, BytesWav wav,
                   std::vector<std::string> palabras, Tono tono) noexcept;
-
-// Starts that thread, detached. Error "failed to spawn thread" when it cannot be created.
-Hecho lanzar_hilo_dictado(std::shared_ptr<const EntornoDictado> entorno, Emisor<ResultadoDictado> emisor,
-                          BytesWav wav, std::vector<std::string> palabras, Tono tono);

@@ -9,7 +9,8 @@
 #include <vector>
 
 // What tests, benchmarks and tools read of the system's own platform objects beyond the production
-// interfaces. The system's implementations provide it; the program itself never includes this header.
+// interfaces. The system's implementations provide it in test builds only (SIBRA_AJUSTES_DE_PRUEBA);
+// the program itself never includes this header.
 
 // A window's native identifier (an X11 window id, an HWND), 0 when it has none yet. UI thread.
 class InspeccionVentana {

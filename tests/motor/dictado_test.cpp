@@ -4,6 +4,7 @@
 #include "comun/informe.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/carpeta.hpp"
+#include "motor/hilos_motor.hpp"
 #include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
@@ -116,7 +117,7 @@ protected:
     // Through the request thread, as the engine starts it.
     ResultadoDictado dictar(std::vector<std::string> palabras = {"Sibra"}, Tono tono = "FORMAL") {
         Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
-        EXPECT_TRUE(lanzar_hilo_dictado(entorno, canal.emisor, wav, std::move(palabras), std::move(tono)).ok());
+        EXPECT_TRUE(hilos.lanzar_dictado(canal.emisor, wav, std::move(palabras), std::move(tono)).ok());
         auto r = canal.receptor.esperar(std::chrono::seconds(30));
         EXPECT_TRUE(r.mensaje);
         EXPECT_FALSE(canal.receptor.esperar(std::chrono::milliseconds(50)).mensaje);  // exactly one
@@ -129,6 +130,11 @@ protected:
     std::unique_ptr<FabricaHttp> http;
     std::shared_ptr<EntornoDictado> entorno;
     BytesWav wav;
+    HilosMotor hilos{[this](Emisor<ResultadoDictado> emisor, BytesWav w, std::vector<std::string> palabras,
+                            Tono tono) {
+                         hilo_dictado(entorno, std::move(emisor), std::move(w), std::move(palabras), std::move(tono));
+                     },
+                     nullptr, {}};
 };
 
 TEST_F(PeticionDictado, EnviaLasPartesYBorraElPendiente) {
@@ -247,7 +253,7 @@ TEST_F(PeticionDictado, UnDictadoQueVenceTrasOtroQueAciertaConservaSuGrabacion) 
                        GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json", std::chrono::milliseconds(4000)});
     const BytesWav primero(2000, 5);
     Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
-    ASSERT_TRUE(lanzar_hilo_dictado(entorno, canal.emisor, primero, {}, "MEDIO").ok());
+    ASSERT_TRUE(hilos.lanzar_dictado(canal.emisor, primero, {}, "MEDIO").ok());
     ASSERT_TRUE(servicio.esperar_peticiones(RUTA_DICTADO_PRUEBAS, 1, std::chrono::seconds(10)));
     EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"Hola, mundo."}}));
     const auto r = canal.receptor.esperar(std::chrono::seconds(30));

@@ -1,7 +1,9 @@
 #include "plataforma/icono_bandeja.hpp"
 
 #include "plataforma/fabrica.hpp"
+#if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
+#endif
 
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -24,6 +26,7 @@ std::string etiqueta(const std::string& texto) {
     return salida;
 }
 
+#if SIBRA_AJUSTES_DE_PRUEBA
 std::string sin_mnemonicos(const std::string& etiqueta) {
     std::string salida;
     for (std::size_t i = 0; i < etiqueta.size(); ++i) {
@@ -32,6 +35,7 @@ std::string sin_mnemonicos(const std::string& etiqueta) {
     }
     return salida;
 }
+#endif
 
 // The icon is handed to the indicator as a file: a PNG in a private folder of this run.
 Resultado<std::string> guardar_icono(const OpcionesBandeja& o, std::string& carpeta) {
@@ -58,7 +62,12 @@ Resultado<std::string> guardar_icono(const OpcionesBandeja& o, std::string& carp
     return ruta;
 }
 
+// Only test builds let tests read the menu back and choose from it.
+#if SIBRA_AJUSTES_DE_PRUEBA
 class IconoIndicador final : public IconoBandeja, public InspeccionBandeja {
+#else
+class IconoIndicador final : public IconoBandeja {
+#endif
 public:
     IconoIndicador(std::function<void(const std::string&)> al_elegir) : al_elegir_(std::move(al_elegir)) {
         modelo_ = g_menu_new();
@@ -125,6 +134,7 @@ public:
         return espera.resultado;
     }
 
+#if SIBRA_AJUSTES_DE_PRUEBA
     std::vector<EntradaMenu> menu() const override {
         std::vector<EntradaMenu> salida;
         int secciones = g_menu_model_get_n_items(G_MENU_MODEL(modelo_));
@@ -164,6 +174,7 @@ public:
         g_action_activate(a, nullptr);
         return true;
     }
+#endif
 
 private:
     static void al_activar(GSimpleAction* accion, GVariant*, gpointer datos) {

@@ -3,7 +3,9 @@
 
 #include "comun/informe.hpp"
 #include "plataforma/fabrica.hpp"
+#if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
+#endif
 #include "plataforma/linux/detalle/bordes_gtk.hpp"
 
 #include <gdk/gdkx.h>
@@ -113,7 +115,12 @@ gboolean correr_tarea(gpointer p) {
 }
 void borrar_tarea(gpointer p) { delete static_cast<std::function<void()>*>(p); }
 
+// Only test builds let tests read the native window id.
+#if SIBRA_AJUSTES_DE_PRUEBA
 class VentanaGtk final : public VentanaNativa, public InspeccionVentana {
+#else
+class VentanaGtk final : public VentanaNativa {
+#endif
 public:
     VentanaGtk(const OpcionesVentana& o, ReceptorVentana& receptor) : receptor_(receptor), direccion_(o.direccion) {
         ventana_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -189,7 +196,9 @@ public:
                                                                       : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         // window.open always reaches decide-policy, where the host decides (never a new view).
         webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
+#if SIBRA_AJUSTES_DE_PRUEBA
         if (g_getenv("SIBRA_CONSOLA_PAGINAS")) webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
+#endif
         if (o.transparente) {
             poner_fondo();
             // A compositor may start or stop while we run.
@@ -284,10 +293,12 @@ public:
         g.alto *= escala;
         return g;
     }
+#if SIBRA_AJUSTES_DE_PRUEBA
     std::uint64_t identificador() const override {
         GdkWindow* gw = gtk_widget_get_window(ventana_);
         return gw && GDK_IS_X11_WINDOW(gw) ? static_cast<std::uint64_t>(GDK_WINDOW_XID(gw)) : 0;
     }
+#endif
     void entregar(const std::string& mensaje, std::function<void(bool)> hecho) override {
         gchar* valido = g_utf8_make_valid(mensaje.c_str(), static_cast<gssize>(mensaje.size()));
         GVariantDict dict;
@@ -324,7 +335,9 @@ private:
         // An exception thrown by the page's own listener still counts as delivered.
         bool entregado = !valor || !jsc_value_is_boolean(valor) || jsc_value_to_boolean(valor);
         if (error) {
+#if SIBRA_AJUSTES_DE_PRUEBA
             if (g_getenv("SIBRA_CONSOLA_PAGINAS")) g_printerr("evento con error: %s\n", error->message);
+#endif
             g_error_free(error);
         }
         if (valor) g_object_unref(valor);

@@ -1,7 +1,9 @@
 #include "plataforma/icono_bandeja.hpp"
 
 #include "plataforma/fabrica.hpp"
+#if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
+#endif
 
 #include "comun/informe.hpp"
 #include "plataforma/windows/detalle/bandeja_interna.hpp"
@@ -73,7 +75,12 @@ struct EncargoMenu {
 };
 using PunteroEncargo = std::shared_ptr<EncargoMenu>;
 
+// Only test builds let tests read the menu back and choose from it.
+#if SIBRA_AJUSTES_DE_PRUEBA
 class IconoNotify final : public IconoBandeja, public InspeccionBandeja {
+#else
+class IconoNotify final : public IconoBandeja {
+#endif
 public:
     explicit IconoNotify(std::function<void(const std::string&)> al_elegir) : al_elegir_(std::move(al_elegir)) {}
     ~IconoNotify() override {
@@ -148,6 +155,7 @@ public:
         return {};
     }
 
+#if SIBRA_AJUSTES_DE_PRUEBA
     std::vector<EntradaMenu> menu() const override {
         std::vector<EntradaMenu> r;
         const int n = GetMenuItemCount(menu_);
@@ -187,6 +195,7 @@ public:
             }
         return false;
     }
+#endif
 
 private:
     // Adds the icon (again); true when the shell has it.

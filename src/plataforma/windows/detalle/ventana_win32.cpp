@@ -1,5 +1,7 @@
 #include "plataforma/windows/detalle/ventana_win32.hpp"
+#if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
+#endif
 
 #include "comun/informe.hpp"
 #include "plataforma/windows/detalle/icono_rgba.hpp"
@@ -59,7 +61,12 @@ double escala_monitor(HMONITOR monitor) {
     return escala_de(GetDpiForSystem());
 }
 
+// Only test builds let tests read the native window handle.
+#if SIBRA_AJUSTES_DE_PRUEBA
 class VentanaWin32 final : public VentanaNativa, public InspeccionVentana {
+#else
+class VentanaWin32 final : public VentanaNativa {
+#endif
 public:
     VentanaWin32(const OpcionesVentana& o, ReceptorVentana& receptor)
         : receptor_(receptor),
@@ -207,9 +214,11 @@ public:
         return Geometria{r.left, r.top, r.right - r.left, r.bottom - r.top};
     }
 
+#if SIBRA_AJUSTES_DE_PRUEBA
     std::uint64_t identificador() const override {
         return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(ventana_));
     }
+#endif
 
     void entregar(const std::string& mensaje, std::function<void(bool)> hecho) override {
         if (vista_) vista_->entregar(mensaje, std::move(hecho));
