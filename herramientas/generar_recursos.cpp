@@ -166,7 +166,8 @@ std::string lista(const json& valores) {
     return r + "}";
 }
 
-int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& raiz) {
+// The application configuration, with a version that must be semantic.
+json leer_configuracion(const fs::path& conf) {
     json c;
     try {
         c = json::parse(leer_archivo(conf));
@@ -175,6 +176,12 @@ int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& 
     }
     const std::string version = cadena(c, "version");
     if (!es_version_semantica(version)) morir("la versión no es una versión semántica: " + version);
+    return c;
+}
+
+int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& raiz) {
+    const json c = leer_configuracion(conf);
+    const std::string version = cadena(c, "version");
     int lado = 0;
     std::string icono = icono_rgba(raiz / cadena(c, "icono_ventana"), lado);
 
@@ -262,14 +269,8 @@ std::string literal_rc(const std::string& texto) {
 }
 
 int windows(const fs::path& salida, const fs::path& conf, const fs::path& raiz, const std::string& vista) {
-    json c;
-    try {
-        c = json::parse(leer_archivo(conf));
-    } catch (const json::exception& e) {
-        morir(conf.string() + ": " + e.what());
-    }
+    const json c = leer_configuracion(conf);
     const std::string version = cadena(c, "version");
-    if (!es_version_semantica(version)) morir("la versión no es una versión semántica: " + version);
     const std::string nucleo = version.substr(0, version.find_first_of("-+"));
     std::string numerica = nucleo;
     std::replace(numerica.begin(), numerica.end(), '.', ',');
