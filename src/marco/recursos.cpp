@@ -33,12 +33,14 @@ std::string tipo_mime(std::string_view ruta) {
         std::string_view sufijo;
         std::string_view tipo;
     } tabla[] = {
+        // clang-format off
         {".html", "text/html; charset=utf-8"},  {".js", "text/javascript; charset=utf-8"},
         {".mjs", "text/javascript; charset=utf-8"}, {".css", "text/css; charset=utf-8"},
         {".json", "application/json"},          {".svg", "image/svg+xml"},
         {".png", "image/png"},                  {".ico", "image/x-icon"},
         {".ttf", "font/ttf"},                   {".woff2", "font/woff2"},
         {".woff", "font/woff"},                 {".txt", "text/plain; charset=utf-8"},
+        // clang-format on
     };
     for (const auto& e : tabla)
         if (ruta.size() >= e.sufijo.size() && ruta.substr(ruta.size() - e.sufijo.size()) == e.sufijo)

@@ -252,12 +252,14 @@ TEST(Versiones, PrecedenciaSemantica) {
         std::optional<int> r;
     } casos[] = {
         {"1.0.6", "1.0.5", 1},         {"1.0.5", "1.0.5", 0},        {"1.0.4", "1.0.5", -1},
+        // clang-format off
         {"1.10.0", "1.9.9", 1},        {"2.0.0", "1.99.99", 1},      {"1.0.5-rc.1", "1.0.5", -1},
         {"1.0.5", "1.0.5-rc.1", 1},    {"1.0.5-rc.2", "1.0.5-rc.10", -1}, {"1.0.5-alpha", "1.0.5-1", 1},
         {"1.0.5-a.b", "1.0.5-a", 1},   {"1.0.5+build7", "1.0.5", 0}, {"1.0", "1.0.5", std::nullopt},
         {"v1.0.6", "1.0.5", std::nullopt}, {"1.0.x", "1.0.5", std::nullopt}, {"", "1.0.5", std::nullopt},
         {"1.0.6-", "1.0.5", std::nullopt}, {"99999999999999999999.0.0", "1.0.5", std::nullopt},
     };
+        // clang-format on
     for (const auto& c : casos) EXPECT_EQ(comparar_versiones(c.a, c.b), c.r) << c.a << " vs " << c.b;
 }
 

@@ -32,8 +32,10 @@ TEST(Json, LimiteDeProfundidad) {
 }
 
 TEST(Json, VolcarReemplazaUtf8Invalido) {
+    // clang-format off
     json j = {{"titulo", std::string("a\xFF" "b")}};
     EXPECT_EQ(volcar_json(j), "{\"titulo\":\"a\xEF\xBF\xBD" "b\"}");
+    // clang-format on
     json_ordenado o = {{"x", std::string("\xC3")}};
     EXPECT_EQ(volcar_json(o), "{\"x\":\"\xEF\xBF\xBD\"}");
 }

@@ -11,6 +11,7 @@ TEST(Unicode, Propiedades) {
         bool blanco, alfabetico, numerico;
     };
     const Caso casos[] = {
+        // clang-format off
         {U' ', true, false, false},     {U'\t', true, false, false},   {0x85, true, false, false},
         {0xA0, true, false, false},     {0x3000, true, false, false},  {0x200B, false, false, false},  // ZWSP is not White_Space
         {U'a', false, true, false},     {U'Z', false, true, false},    {U'ñ', false, true, false},
@@ -18,6 +19,7 @@ TEST(Unicode, Propiedades) {
         {U'7', false, false, true},     {0x663, false, false, true},   {0x2163, false, true, true},   // Ⅳ: Nl and Alphabetic
         {0xB2, false, false, true},     {0xBD, false, false, true},    {U'!', false, false, false},
         {U'-', false, false, false},    {0x1F600, false, false, false}, {0x10FFFF, false, false, false},
+        // clang-format on
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(static_cast<unsigned>(c.c));
@@ -50,8 +52,12 @@ TEST(Unicode, RecortarYDividir) {
     EXPECT_EQ(recortar_espacios("\xE3\x80\x80 \t¡Hola!\xC2\xA0\n"), "¡Hola!");
     EXPECT_EQ(recortar_espacios(" \n "), "");
     EXPECT_EQ(recortar_espacios("a b"), "a b");
+    // clang-format off
     EXPECT_EQ(dividir_palabras("  uno\xC2\xA0\xC2\xA0" "dos\ttres\n"), (std::vector<std::string_view>{"uno", "dos", "tres"}));
+    // clang-format on
     EXPECT_EQ(contar_palabras(""), 0u);
     EXPECT_EQ(contar_palabras(" \xE2\x80\x83 "), 0u);
+    // clang-format off
     EXPECT_EQ(contar_palabras("uno\xE2\x80\x8B" "dos"), 1u) << "un espacio de ancho cero no separa";
+    // clang-format on
 }

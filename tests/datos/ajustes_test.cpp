@@ -144,9 +144,11 @@ TEST_F(Ajustes, ClavesLegadasEnAmbosOrdenes) {
 
 TEST_F(Ajustes, ArchivosIlegiblesDanDefectosYElGuardadoConservaLoDemas) {
     const std::vector<std::string> malos = {
+        // clang-format off
         "[]", R"({"tema":"oscuro")", "{\"tema\":\"\xFF\"}", "\xEF\xBB\xBF\xC3(", "42", "", std::string(200, '[') + std::string(200, ']'),
         // A lone surrogate escape is valid JSON but not text.
         R"({"tema":"\ud800"})",
+        // clang-format on
     };
     for (const auto& malo : malos) {
         SCOPED_TRACE(malo);

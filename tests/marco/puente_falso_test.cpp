@@ -198,12 +198,16 @@ TEST_F(PuenteFalso, CargasHostilesLleganIntactasComoDatos) {
     EXPECT_EQ(json::parse(r.texto), hostil);
 
     // Back end to the pages; invalid UTF-8 arrives replaced, the delivery goes on.
+    // clang-format off
     app.emitir("prueba://desde-atras", {{"texto", hostil}, {"malo", std::string("a\xff" "b")}});
+    // clang-format on
     anfitrion.correr_pendientes();
     const auto llegadas = cargas(b, "prueba://desde-atras");
     ASSERT_EQ(llegadas.size(), 1u);
     EXPECT_EQ(llegadas[0]["texto"], hostil);
+    // clang-format off
     EXPECT_EQ(llegadas[0]["malo"], "a\xEF\xBF\xBD" "b");
+    // clang-format on
 }
 
 TEST_F(PuenteFalso, LosEventosAnterioresALaPaginaLleganEnOrden) {

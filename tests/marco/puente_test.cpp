@@ -67,11 +67,15 @@ TEST_F(Puente, CargasHostilesLleganIntactasYNuncaSeEjecutan) {
     ASSERT_TRUE(informes.esperar_listos(*anfitrion, 1));
     json devolver = {{"z", hostil}, {"a", {{"y", 1}, {"b", nullptr}}}};
     // Invalid UTF-8 from the back end reaches the page as U+FFFD, never breaks the delivery.
+    // clang-format off
     app->emitir("prueba://hostil", {{"texto", hostil}, {"malo", std::string("a\xff" "b")}, {"devolver", devolver}});
+    // clang-format on
     ASSERT_TRUE(informes.esperar(*anfitrion, [](auto& t) { return !t.empty(); }));
     const json i = informes.todos()[0];
     EXPECT_EQ(i["payload"]["texto"], hostil);
+    // clang-format off
     EXPECT_EQ(i["payload"]["malo"], "a\xEF\xBF\xBD" "b");
+    // clang-format on
     EXPECT_EQ(i["ejecutado"], false);
     std::lock_guard<std::mutex> c(candado);
     ASSERT_EQ(oidos.size(), 1u);

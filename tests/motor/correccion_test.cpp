@@ -12,8 +12,10 @@ TEST(Correccion, RecortarSignos) {
         const char* palabra;
         const char* recortada;
     } casos[] = {
+        // clang-format off
         {"¡Hola!", "Hola"}, {"«qué»,", "qué"}, {"e-mail", "e-mail"}, {"...", ""},
         {"", ""},           {"(2024)", "2024"}, {"😀año😀", "año"},   {"Ünïcode…", "Ünïcode"},
+        // clang-format on
     };
     for (auto c : casos) EXPECT_EQ(recortar_signos(c.palabra), c.recortada) << c.palabra;
 }
@@ -25,6 +27,7 @@ TEST(Correccion, TablaDePares) {
         const char* campo;
         std::vector<P> esperadas;
     } casos[] = {
+        // clang-format off
         {"ejemplo: dos pares, en orden", "hola qué tal estas", "hola que tal estás", {{"qué", "que"}, {"estas", "estás"}}},
         {"sin tocar", "hola qué tal", "hola qué tal", {}},
         {"palabra añadida al final", "buenos días a todos", "buenos días a todos amigos", {}},
@@ -35,6 +38,7 @@ TEST(Correccion, TablaDePares) {
         {"mayúsculas del campo se conservan", "vivo en malaga", "vivo en Málaga!", {{"malaga", "Málaga"}}},
         {"espacios de todo tipo", "uno\u00A0dos\ttres\ncuatro", "uno dos tres\u2003quatro", {{"cuatro", "quatro"}}},
         {"dictado vacío", "  ", "algo", {}},
+        // clang-format on
         {"campo vacío", "algo", "", {}},
     };
     for (const auto& c : casos) EXPECT_EQ(comparar_palabras(c.dictado, c.campo), c.esperadas) << c.nombre;

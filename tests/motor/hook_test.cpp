@@ -50,6 +50,7 @@ TEST(ProcesadorTeclas, SecuenciasDeTeclas) {
     const Paso esc{T::Escape, true}, esc_arriba{T::Escape, false};
     const Paso otra{T::Otra, true}, otra_arriba{T::Otra, false};
     const std::vector<Caso> casos = {
+        // clang-format off
         {"ctrl y luego alt", {ctrl, alt, alt_arriba, ctrl_arriba}, {E::ComboAbajo, E::ComboArriba}, {}},
         {"alt y luego ctrl, suelta ctrl", {alt, ctrl, ctrl_arriba, alt_arriba}, {E::ComboAbajo, E::ComboArriba}, {}},
         {"autorrepeticion", {ctrl, alt, alt, ctrl, alt, ctrl, alt_arriba}, {E::ComboAbajo, E::ComboArriba}, {}},
@@ -63,6 +64,7 @@ TEST(ProcesadorTeclas, SecuenciasDeTeclas) {
         {"soltar una tecla ya arriba no hace nada", {alt_arriba, ctrl_arriba, ctrl, ctrl_arriba, ctrl_arriba}, {}, {}},
         {"nueva pulsacion tras soltar", {ctrl, alt, alt_arriba, alt, ctrl_arriba},
          {E::ComboAbajo, E::ComboArriba, E::ComboAbajo, E::ComboArriba}, {}},
+        // clang-format on
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

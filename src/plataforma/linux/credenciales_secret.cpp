@@ -6,10 +6,12 @@
 namespace {
 
 const SecretSchema* esquema() {
+    // clang-format off
     static const SecretSchema s = {
         "app.telmora.escritorio.Credencial", SECRET_SCHEMA_NONE,
         {{"target", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
         0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    // clang-format on
     return &s;
 }
 

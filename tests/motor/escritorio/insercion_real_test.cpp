@@ -1,5 +1,7 @@
 // Insertion, paste check and watcher with the real clipboard, XTest, AT-SPI and a GTK target window.
-#include <gtest/gtest.h>
+// clang-format off
+#include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
+// clang-format on
 
 #include <chrono>
 #include <cstdlib>

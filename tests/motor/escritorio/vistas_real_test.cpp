@@ -244,9 +244,11 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
     };
     const std::pair<const char*, double> tamanos[] = {{"chico", 0.78}, {"mediano", 1.0}, {"grande", 1.28}};
     const std::pair<const char*, const char*> estados[] = {
+        // clang-format off
         {"reposo", ""},   {"escuchando", "sosteniendo"}, {"escuchando", "manoslibres"}, {"pensando", ""},
         {"listo", ""},    {"saludando", ""},             {"saludando", "manoslibres"},  {"guardando", ""},
         {"tope", ""},
+        // clang-format on
     };
     for (const auto& [tamano, escala] : tamanos) {
         app.emitir("sibra://ajustes", {{"tamano", tamano}, {"opacidad", 100}});

@@ -1,6 +1,8 @@
 #include "plataforma/linux/portapapeles_x11.hpp"
 
-#include <gtest/gtest.h>
+// clang-format off
+#include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
+// clang-format on
 
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,9 @@
 #include "motor/contexto.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
 
-#include <gtest/gtest.h>
+// clang-format off
+#include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
+// clang-format on
 
 #include <unistd.h>
 

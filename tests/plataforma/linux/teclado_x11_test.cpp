@@ -114,6 +114,7 @@ TEST_F(TecladoX11, SecuenciasInyectadasDanLosEventosDelAtajo) {
         std::vector<E::Tipo> eventos;
     };
     const std::vector<Caso> casos = {
+        // clang-format off
         {"ctrl y luego alt",
          {{XK_Control_L, true}, {XK_Alt_L, true}, {XK_Alt_L, false}, {XK_Control_L, false}},
          {E::ComboAbajo, E::ComboArriba}},
@@ -139,6 +140,7 @@ TEST_F(TecladoX11, SecuenciasInyectadasDanLosEventosDelAtajo) {
          {{XK_d, true}, {XK_Control_L, true}, {XK_Alt_L, true}, {XK_d, false}, {XK_Control_L, false},
           {XK_Alt_L, false}},
          {E::ComboAbajo, E::ComboArriba}},
+        // clang-format on
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);

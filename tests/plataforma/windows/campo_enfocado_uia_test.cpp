@@ -215,8 +215,10 @@ TEST(CampoEnfocadoUia, ClaseSoloLecturaYTextoComoLosDaUiAutomation) {
         // Empty through both is a field read as empty.
         {"vacío", uia::TIPO_EDICION, true, true, FALSE, L"", L"", TipoCampo::Edicion, EstadoCaja::HayCaja, ""},
         // Half a surrogate pair is no character.
+        // clang-format off
         {"sustituto suelto", uia::TIPO_EDICION, true, false, FALSE, std::wstring(L"a") + wchar_t(0xD83D) + L"b", L"",
          TipoCampo::Edicion, EstadoCaja::HayCaja, "a\xEF\xBF\xBD" "b"},
+        // clang-format on
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nombre);

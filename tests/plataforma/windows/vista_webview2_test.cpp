@@ -561,6 +561,7 @@ TEST(VistaWebview2Emergente, CadaMensajeDelRatonLlegaALaVistaComoSuEntradaYElCur
         LPARAM lp;
         E esperada;
     } casos[] = {
+        // clang-format off
         {"mover", WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(10, 20),
          {COREWEBVIEW2_MOUSE_EVENT_KIND_MOVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_SHIFT, 0, {10, 20}}},
         {"izquierdo abajo", WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, MAKELPARAM(300, 45),
@@ -585,6 +586,7 @@ TEST(VistaWebview2Emergente, CadaMensajeDelRatonLlegaALaVistaComoSuEntradaYElCur
         {"botón X", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), MAKELPARAM(1, 2),
          {COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOWN, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_X_BUTTON2, XBUTTON2, {1, 2}}},
         {"salir", WM_MOUSELEAVE, 0, 0,
+        // clang-format on
          {COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}}},
     };
     for (const auto& caso : casos) {

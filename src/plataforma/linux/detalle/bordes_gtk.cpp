@@ -60,10 +60,12 @@ void BordesRedimension::colocar() {
     const int an = gtk_widget_get_allocated_width(ventana_);
     const int al = gtk_widget_get_allocated_height(ventana_);
     const int g = GROSOR, e = ESQUINA;
+    // clang-format off
     const GdkRectangle r[] = {
         {0, 0, e, e},      {e, 0, an - 2 * e, g},      {an - e, 0, e, e},      {0, e, g, al - 2 * e},
         {an - g, e, g, al - 2 * e}, {0, al - e, e, e}, {e, al - g, an - 2 * e, g}, {an - e, al - e, e, e},
     };
+    // clang-format on
     for (std::size_t i = 0; i < tiras_.size(); ++i) {
         if (ocultas_ || r[i].width <= 0 || r[i].height <= 0) {
             gdk_window_hide(tiras_[i]);

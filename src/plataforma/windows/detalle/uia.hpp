@@ -27,6 +27,7 @@ constexpr IID IID_PATRON_VALOR = {0xa94cd8b1, 0x0844, 0x4cd6, {0x9d, 0x2d, 0x64,
 constexpr IID IID_PATRON_TEXTO = {0x32eba289, 0x3583, 0x42c9, {0x9c, 0x59, 0x3b, 0x6d, 0x9a, 0x1e, 0x9b, 0x6a}};
 constexpr IID IID_RANGO_TEXTO = {0xa543cc6a, 0xf4ae, 0x494b, {0x82, 0x39, 0xc8, 0x14, 0x48, 0x11, 0x87, 0xa8}};
 
+// clang-format off
 #define SIBRA_UIA_HUECO(n) \
     virtual HRESULT STDMETHODCALLTYPE hueco_##n() { return E_NOTIMPL; }
 
@@ -75,5 +76,6 @@ struct Automatizacion : IUnknown {
 };
 
 #undef SIBRA_UIA_HUECO
+// clang-format on
 
 }  // namespace detalle::uia
