@@ -111,8 +111,8 @@ int recursos(const fs::path& salida, const std::string& espacio, const std::stri
         o << "    {" << literal(archivos[i].first) << ", {r" << i << ", sizeof r" << i << "}},\n";
     if (archivos.empty()) o << "    {\"\", {}},\n";
     o << "};\n\n}  // namespace\n\nnamespace " << espacio << " {\n\nconst marco::TablaRecursos& " << funcion
-      << "() {\n    static const auto* tabla = new marco::TablaRecursos(std::span(entradas, "
-      << archivos.size() << "));\n    return *tabla;\n}\n\n}  // namespace " << espacio << "\n";
+      << "() {\n    static const auto* tabla = new marco::TablaRecursos(std::span(entradas, " << archivos.size()
+      << "));\n    return *tabla;\n}\n\n}  // namespace " << espacio << "\n";
     escribir_si_cambia(salida, o.str());
     return 0;
 }
@@ -191,18 +191,18 @@ int configuracion(const fs::path& salida, const fs::path& conf, const fs::path& 
     bytes_cpp(o, "icono", icono);
     o << "\n}  // namespace\n\nnamespace marco {\n\nconst ConfiguracionApp& configuracion_app() {\n"
       << "    static const auto* c = new ConfiguracionApp{\n";
-    o << "        " << literal(cadena(c, "producto")) << ",\n        " << literal(cadena(c, "ejecutable")) << ",\n        "
-      << literal(version) << ",\n        " << literal(cadena(c, "identificador")) << ",\n        "
+    o << "        " << literal(cadena(c, "producto")) << ",\n        " << literal(cadena(c, "ejecutable"))
+      << ",\n        " << literal(version) << ",\n        " << literal(cadena(c, "identificador")) << ",\n        "
       << literal(cadena(c.at("paquete"), "nombre")) << ",\n        " << literal(cadena(c.at("paquete"), "descripcion"))
       << ",\n        {\n";
     for (const auto& v : c.at("ventanas")) {
         auto b = [&](const char* k, bool d) { return v.value(k, d) ? "true" : "false"; };
         o << "            DefinicionVentana{" << literal(cadena(v, "etiqueta")) << ", " << literal(cadena(v, "pagina"))
-          << ", " << literal(cadena(v, "titulo")) << ", " << v.at("ancho").get<int>() << ", "
-          << v.at("alto").get<int>() << ", " << v.value("ancho_minimo", 0) << ", " << v.value("alto_minimo", 0)
-          << ", " << b("visible", true) << ", " << b("decorada", true) << ", " << b("transparente", false) << ", "
-          << b("siempre_encima", false) << ", " << b("enfocable", true) << ", " << b("redimensionable", true)
-          << ", " << b("en_barra_tareas", true) << "},\n";
+          << ", " << literal(cadena(v, "titulo")) << ", " << v.at("ancho").get<int>() << ", " << v.at("alto").get<int>()
+          << ", " << v.value("ancho_minimo", 0) << ", " << v.value("alto_minimo", 0) << ", " << b("visible", true)
+          << ", " << b("decorada", true) << ", " << b("transparente", false) << ", " << b("siempre_encima", false)
+          << ", " << b("enfocable", true) << ", " << b("redimensionable", true) << ", " << b("en_barra_tareas", true)
+          << "},\n";
     }
     o << "        },\n        {\n";
     for (const auto& p : c.at("permisos"))

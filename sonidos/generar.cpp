@@ -18,7 +18,7 @@ struct Cue {
     const char* archivo;
     std::size_t muestras;
     double pico_db;
-    std::string nombre;       // INAM text, zero-padded to `largo_nombre` (0: no INAM)
+    std::string nombre;  // INAM text, zero-padded to `largo_nombre` (0: no INAM)
     std::size_t largo_nombre;
     std::function<double(double)> senal;  // time in seconds -> unscaled sample
 };

@@ -12,7 +12,8 @@ void ConversionA16k(benchmark::State& estado) {
     const auto frecuencia = static_cast<std::uint32_t>(estado.range(0));
     std::vector<std::int16_t> muestras(600ull * frecuencia);
     for (std::size_t i = 0; i < muestras.size(); ++i)
-        muestras[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 0.05) + (i * 7919 % 2001) - 1000);
+        muestras[i] = static_cast<std::int16_t>(8000 * std::sin(static_cast<double>(i) * 0.05) + (i * 7919 % 2001) -
+                                                1000);
     for (auto _ : estado) {
         std::vector<std::int16_t> copia = muestras;
         auto salida = remuestrear_16k(copia, frecuencia / 16000.0);

@@ -38,7 +38,8 @@ public:
     Resultado<std::unique_ptr<FlujoEntrada>> abrir(const ConfigEntrada&, AlRecibirAudio al_recibir,
                                                    AlFallarAudio) override {
         std::vector<float> muestras(480000);
-        for (std::size_t i = 0; i < muestras.size(); ++i) muestras[i] = 0.3f * static_cast<float>((i * 7919) % 2001) / 2000.0f;
+        for (std::size_t i = 0; i < muestras.size(); ++i)
+            muestras[i] = 0.3f * static_cast<float>((i * 7919) % 2001) / 2000.0f;
         al_recibir(muestras.data(), muestras.size());
         return std::unique_ptr<FlujoEntrada>(std::make_unique<FlujoEntrada>());
     }

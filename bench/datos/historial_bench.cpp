@@ -1,7 +1,8 @@
 // The statistics and the history search over a large history: 100,000 dictations spread over three years
 // up to now, in a real database file.
-#include "datos/estadisticas.hpp"
 #include "datos/historial.hpp"
+
+#include "datos/estadisticas.hpp"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -18,10 +19,10 @@ namespace {
 constexpr int DICTADOS = 100000;
 constexpr std::int64_t TRES_ANIOS = 3 * 365 * 86400LL;
 
-const char* const VOCABULARIO[] = {"hola", "reunión", "mañana", "proyecto", "enviar", "correo", "cliente",
-                                   "informe", "revisar", "código", "función", "equipo", "semana", "gracias",
-                                   "pendiente", "llamada", "documento", "precio", "entrega", "Canción"};
-const char* const PROGRAMAS[] = {"chrome.exe", "code.exe", "slack.exe", "outlook.exe", "winword.exe",
+const char* const VOCABULARIO[] = {"hola",      "reunión", "mañana",    "proyecto", "enviar",  "correo", "cliente",
+                                   "informe",   "revisar", "código",    "función",  "equipo",  "semana", "gracias",
+                                   "pendiente", "llamada", "documento", "precio",   "entrega", "Canción"};
+const char* const PROGRAMAS[] = {"chrome.exe",  "code.exe",  "slack.exe", "outlook.exe", "winword.exe",
                                  "notepad.exe", "teams.exe", "excel.exe", "firefox.exe", "discord.exe"};
 
 class Historial100k {
@@ -49,9 +50,10 @@ private:
         std::sort(tiempos.begin(), tiempos.end());
         sqlite3_exec(base.nativa(), "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(base.nativa(),
-                           "INSERT INTO dictados (texto, palabras, cuando, programa, titulo, ruta) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
-                           -1, &s, nullptr);
+        sqlite3_prepare_v2(
+            base.nativa(),
+            "INSERT INTO dictados (texto, palabras, cuando, programa, titulo, ruta) VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+            -1, &s, nullptr);
         for (int i = 0; i < DICTADOS; ++i) {
             const int palabras = 5 + static_cast<int>(azar() % 40);
             std::string texto;

@@ -2,14 +2,16 @@
 // pop-ups, as the program builds them), and what they cost in memory: the PSS of this process and
 // of its web-engine children; then what the main window costs in CPU at rest, shown and hidden.
 // Needs a display: run it inside scripts/sesion-pruebas.
+#include "motor/ventanas.hpp"
+
 #include "apoyo/escritorio/iterar.hpp"
 #include "marco/aplicacion.hpp"
 #include "marco/configuracion.hpp"
-#include "motor/ventanas.hpp"
 #include "plataforma/escritorio.hpp"
 #include "plataforma/fabrica.hpp"
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +21,6 @@
 #include <sstream>
 #include <string>
 #include <tuple>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -114,11 +115,14 @@ void CuatroVistasCargadas(benchmark::State& estado) {
         auto correccion = crear_ventana_correccion(app);
         if (!isla || !rescate || !correccion) return estado.SkipWithError("ventanas emergentes");
         marco::Ventana* todas[] = {app.ventana("main"), isla.valor(), rescate.valor(), correccion.valor()};
-        bool listas = pruebas::iterar_hasta(*a, [&] {
-            for (auto* v : todas)
-                if (!v->pagina_lista()) return false;
-            return true;
-        }, 60000);
+        bool listas = pruebas::iterar_hasta(
+            *a,
+            [&] {
+                for (auto* v : todas)
+                    if (!v->pagina_lista()) return false;
+                return true;
+            },
+            60000);
         auto ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         if (!listas) return estado.SkipWithError("las páginas no cargaron");
         estado.SetIterationTime(ms / 1000.0);
@@ -173,12 +177,9 @@ marco::ManejadorComandos respuestas(bool con_sesion) {
             r->exito(R"({"palabras_hoy":0,"palabras_total":0,"dictados_total":0,"racha":0,"mejor_racha":0,)"
                      R"("palabras_diccionario":0,"por_dia":[],"por_programa":[],"hitos_siempre":[100,500],)"
                      R"("avance_siempre":0})");
-        else if (l.comando == "historial_buscar" || l.comando == "diccionario_listar")
-            r->exito("[]");
-        else if (l.comando == "ajustes_leer")
-            r->exito("{}");
-        else
-            r->exito("null");
+        else if (l.comando == "historial_buscar" || l.comando == "diccionario_listar") r->exito("[]");
+        else if (l.comando == "ajustes_leer") r->exito("{}");
+        else r->exito("null");
         return true;
     };
 }

@@ -1,9 +1,9 @@
 // The engine's turn while nothing happens: the five reply channels, the key wait (cut to zero here, so
 // only the work is measured), the button channel, the tick through the hotkey machine, the pending
 // states and the runtime watch. Goal: under 50 µs of CPU per idle turn.
-#include <benchmark/benchmark.h>
-
 #include "apoyo/motor/falsos_motor.hpp"
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

@@ -8,18 +8,19 @@
 
 struct HiloProc {
     int tid = 0;
-    std::string nombre;    // comm
-    long long ticks = 0;   // utime + stime
-    long long ns = 0;      // time on a CPU by the scheduler's own count (schedstat), exact to the ns
-    long long cambios = 0; // voluntary + involuntary context switches
+    std::string nombre;     // comm
+    long long ticks = 0;    // utime + stime
+    long long ns = 0;       // time on a CPU by the scheduler's own count (schedstat), exact to the ns
+    long long cambios = 0;  // voluntary + involuntary context switches
 };
 
 struct ProcesoProc {
     int pid = 0;
-    std::string nombre;  // comm
+    std::string nombre;   // comm
     long long ticks = 0;  // every thread's, the ended ones' too
     long long pss_kb = 0, rss_kb = 0;
-    long long anon_kb = 0;  // anonymous pages (heaps, stacks): unlike PSS, not lowered by other programs mapping the same files
+    long long anon_kb =
+        0;  // anonymous pages (heaps, stacks): unlike PSS, not lowered by other programs mapping the same files
     std::vector<HiloProc> hilos;
 };
 

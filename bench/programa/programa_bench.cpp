@@ -57,8 +57,8 @@ std::string a_lo_ancho(const std::string& texto, std::size_t ancho) {
 }
 
 void fila_percentiles(const char* nombre, const std::vector<double>& v) {
-    std::printf("| %s | %4zu | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f |\n", a_lo_ancho(nombre, 34).c_str(), v.size(), percentil(v, 0),
-                percentil(v, 0.5), percentil(v, 0.9), percentil(v, 0.99), percentil(v, 1));
+    std::printf("| %s | %4zu | %8.1f | %8.1f | %8.1f | %8.1f | %8.1f |\n", a_lo_ancho(nombre, 34).c_str(), v.size(),
+                percentil(v, 0), percentil(v, 0.5), percentil(v, 0.9), percentil(v, 0.99), percentil(v, 1));
 }
 
 void cabecera_percentiles() {
@@ -66,9 +66,7 @@ void cabecera_percentiles() {
     std::printf("|%s|------|----------|----------|----------|----------|----------|\n", std::string(36, '-').c_str());
 }
 
-void titulo(const char* t) {
-    std::printf("\n## %s   (%s)\n", t, carga_maquina().c_str());
-}
+void titulo(const char* t) { std::printf("\n## %s   (%s)\n", t, carga_maquina().c_str()); }
 
 // Keys straight through XTest, so that the time of a press or release is the time it left.
 class Teclas {
@@ -78,7 +76,8 @@ public:
         if (d_) XCloseDisplay(d_);
     }
     void combinacion(bool abajo) {
-        for (KeySym k : abajo ? std::array<KeySym, 2>{XK_Control_L, XK_Alt_L} : std::array<KeySym, 2>{XK_Alt_L, XK_Control_L})
+        for (KeySym k :
+             abajo ? std::array<KeySym, 2>{XK_Control_L, XK_Alt_L} : std::array<KeySym, 2>{XK_Alt_L, XK_Control_L})
             XTestFakeKeyEvent(d_, XKeysymToKeycode(d_, k), abajo ? True : False, CurrentTime);
         XFlush(d_);
     }
@@ -166,9 +165,9 @@ bool es_icono(const VentanaX& v) { return v.nombre == "Sibra" && v.ancho < 200 &
 // 680 ms of the past).
 class MicrofonoRampa {
 public:
-    static constexpr int POR_PIEZA = 48;                 // 1 ms
-    static constexpr long long CICLO = 3LL * 65536;     // input samples per ramp cycle (4.096 s)
-    static constexpr std::size_t PIEZAS = 1 << 15;       // 32 s of write times
+    static constexpr int POR_PIEZA = 48;                     // 1 ms
+    static constexpr long long CICLO = 3LL * 65536;          // input samples per ramp cycle (4.096 s)
+    static constexpr std::size_t PIEZAS = 1 << 15;           // 32 s of write times
     static constexpr int ATRASO_MAXIMO = 3 * POR_PIEZA * 2;  // bytes
 
     explicit MicrofonoRampa(const char* fifo) : tiempos_(PIEZAS) {
@@ -322,7 +321,8 @@ struct Dictados {
 };
 
 // `preparar` (optional) runs before each dictation; a dictation it fails for counts as lost.
-Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas, const std::function<bool()>& preparar = {}) {
+Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas,
+                const std::function<bool()>& preparar = {}) {
     Teclas teclas;
     Dictados r;
     const long long tiradas = microfono.tiradas();
@@ -374,8 +374,7 @@ Dictados dictar(Escena& escena, const MicrofonoRampa& microfono, int vueltas, co
         const Wav wav = leer_wav(escena.ultimo_audio());
         if (auto inicio = wav.valido ? microfono.inicio_de(wav.muestras, pulsada) : std::nullopt)
             r.pulsar_microfono.push_back(ms_entre(pulsada, *inicio));
-        else
-            ++r.sin_rampa;
+        else ++r.sin_rampa;
         std::this_thread::sleep_for(100ms);
     }
     r.tiradas = microfono.tiradas() - tiradas;
@@ -390,9 +389,10 @@ void tabla_dictados(const Dictados& d, int vueltas, const std::string& como = ""
     fila_percentiles("  petición -> texto en el campo", d.servidor_texto);
     fila_percentiles("texto en el campo -> motor libre", d.campo_libre);
     fila_percentiles("pulsar -> micrófono grabando", d.pulsar_microfono);
-    std::printf("(%d dictados, %d sin texto en el campo, %d grabaciones sin la rampa del micrófono; el micrófono "
-                "tiró %lld ms de sonido que nadie leyó a tiempo)\n",
-                vueltas, d.perdidos, d.sin_rampa, d.tiradas);
+    std::printf(
+        "(%d dictados, %d sin texto en el campo, %d grabaciones sin la rampa del micrófono; el micrófono "
+        "tiró %lld ms de sonido que nadie leyó a tiempo)\n",
+        vueltas, d.perdidos, d.sin_rampa, d.tiradas);
 }
 
 // Waits until the program shows nothing but its tray icon.
@@ -462,9 +462,10 @@ void reposo(Escena& escena, std::chrono::seconds duracion) {
     for (std::size_t i = 0; i < std::min<std::size_t>(hilos.size(), 15); ++i)
         std::printf("| %-16s | %7d | %-16s | %12.2f | %12.3f | %9.1f |\n", hilos[i].proceso.c_str(), hilos[i].tid,
                     hilos[i].hilo.c_str(), hilos[i].cpu, hilos[i].exacta, hilos[i].despertares);
-    std::printf("(%.1f s medidos; %% de un núcleo: ticks de %.0f Hz de /proc/PID/stat, y el tiempo exacto de "
-                "/proc/PID/task/TID/schedstat)\n",
-                s, tick);
+    std::printf(
+        "(%.1f s medidos; %% de un núcleo: ticks de %.0f Hz de /proc/PID/stat, y el tiempo exacto de "
+        "/proc/PID/task/TID/schedstat)\n",
+        s, tick);
 }
 
 void memoria(Escena& escena, const char* cuando) {
@@ -494,13 +495,15 @@ std::function<bool()> copia_del_usuario(const std::string& nombre, const std::st
     const auto archivo = std::filesystem::temp_directory_path() / ("sibra-bench-" + nombre);
     std::ofstream(archivo, std::ios::binary | std::ios::trunc) << datos;
     return [archivo, tipo] {
-        return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-i", archivo.string()}, false).codigo == 0;
+        return ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", tipo, "-i", archivo.string()}, false)
+                   .codigo == 0;
     };
 }
 
 void dictados_con_portapapeles(Escena& escena, const MicrofonoRampa& microfono, int vueltas) {
-    tabla_dictados(dictar(escena, microfono, vueltas, copia_del_usuario("texto", "UTF8_STRING", "lo que el usuario copió")),
-                   vueltas, "; un texto en el portapapeles");
+    tabla_dictados(
+        dictar(escena, microfono, vueltas, copia_del_usuario("texto", "UTF8_STRING", "lo que el usuario copió")),
+        vueltas, "; un texto en el portapapeles");
     std::string png = "\x89PNG\r\n\x1a\n";
     for (std::uint32_t x = 23; png.size() < 2'000'000;) png += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
     tabla_dictados(dictar(escena, microfono, vueltas, copia_del_usuario("imagen", "image/png", png)), vueltas,

@@ -79,8 +79,8 @@ std::string minusculas(std::string s) {
 }
 
 // Nothing: the server answered 204 (no content).
-Resultado<std::optional<std::string>> traer(FabricaHttp& http, const std::string& url,
-                                            std::chrono::milliseconds limite, std::size_t maximo, const char* que) {
+Resultado<std::optional<std::string>> traer(FabricaHttp& http, const std::string& url, std::chrono::milliseconds limite,
+                                            std::size_t maximo, const char* que) {
     auto cliente = http.cliente(limite);
     if (!cliente) return cliente.fallo();
     PeticionHttp peticion;
@@ -131,7 +131,7 @@ bool direccion_segura(const std::string& url) {
 }
 
 Resultado<std::optional<Actualizacion>> leer_manifiesto(const std::string& cuerpo, const std::string& version_actual,
-                                                       const std::string& plataforma) {
+                                                        const std::string& plataforma) {
     auto manifiesto = leer_json(cuerpo);
     if (!manifiesto || !manifiesto->is_object()) return fallo("el manifiesto no se puede leer");
     Actualizacion nueva;
@@ -141,7 +141,8 @@ Resultado<std::optional<Actualizacion>> leer_manifiesto(const std::string& cuerp
     if (*comparacion <= 0) return std::optional<Actualizacion>();
 
     const json* entrada = &*manifiesto;
-    if (auto plataformas = manifiesto->find("platforms"); plataformas != manifiesto->end() && plataformas->is_object()) {
+    if (auto plataformas = manifiesto->find("platforms");
+        plataformas != manifiesto->end() && plataformas->is_object()) {
         auto propia = plataformas->find(plataforma);
         if (propia == plataformas->end() || !propia->is_object())
             return fallo("el manifiesto no trae paquete para " + plataforma);
@@ -194,25 +195,24 @@ void comprobar_actualizacion(std::shared_ptr<const ServiciosActualizacion> servi
     servicios->registrar(fmt::format("[actualizador] hay {}; se pregunta", nueva.version));
     Pregunta pregunta{
         "Actualización de Sibra",
-        fmt::format("Hay una versión nueva de Sibra ({}).\n\nSe descarga y se instala sola; tardará menos de un minuto.",
-                    nueva.version),
+        fmt::format(
+            "Hay una versión nueva de Sibra ({}).\n\nSe descarga y se instala sola; tardará menos de un minuto.",
+            nueva.version),
         "Actualizar ahora",
         "Más tarde",
     };
-    servicios->dialogos->preguntar(pregunta, [servicios, nueva](bool aceptada) {
-        responder_aviso_actualizacion(servicios, nueva, aceptada);
-    });
+    servicios->dialogos->preguntar(
+        pregunta, [servicios, nueva](bool aceptada) { responder_aviso_actualizacion(servicios, nueva, aceptada); });
 }
 
-void responder_aviso_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios,
-                                   Actualizacion actualizacion, bool aceptada) {
+void responder_aviso_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios, Actualizacion actualizacion,
+                                   bool aceptada) {
     if (!aceptada) {
         servicios->registrar("[actualizador] el usuario dijo mas tarde");
         return;
     }
-    servicios->lanzar([servicios, actualizacion = std::move(actualizacion)] {
-        instalar_actualizacion(servicios, actualizacion);
-    });
+    servicios->lanzar(
+        [servicios, actualizacion = std::move(actualizacion)] { instalar_actualizacion(servicios, actualizacion); });
 }
 
 void instalar_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios,

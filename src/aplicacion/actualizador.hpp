@@ -20,10 +20,10 @@ class Firmas;
 
 struct OpcionesActualizador {
     std::string url_manifiesto;
-    std::string clave_publica;   // Base64 of a minisign public-key file
-    std::string version_actual;  // semantic version of the running program
+    std::string clave_publica;                       // Base64 of a minisign public-key file
+    std::string version_actual;                      // semantic version of the running program
     std::string plataforma = plataforma_paquetes();  // the manifest entry this build installs
-    std::filesystem::path ejecutable;  // the file an installed update replaces
+    std::filesystem::path ejecutable;                // the file an installed update replaces
     std::size_t maximo_manifiesto = 1024 * 1024;
     std::size_t maximo_paquete = 16 * 1024 * 1024;
 };
@@ -55,7 +55,7 @@ private:
 // Reads the manifest's text: nothing when it offers no strictly newer version than `version_actual`; the
 // update for `plataforma` (or the manifest's own top-level package); or why the manifest cannot be used.
 Resultado<std::optional<Actualizacion>> leer_manifiesto(const std::string& cuerpo, const std::string& version_actual,
-                                                       const std::string& plataforma);
+                                                        const std::string& plataforma);
 
 // -1, 0 or 1 as a is older than, the same as or newer than b in semantic-version precedence (build
 // metadata ignored); nothing when either is not a semantic version.
@@ -78,8 +78,8 @@ struct ServiciosActualizacion {
 // The check task, started once per run: on a newer version it shows the prompt and returns.
 void comprobar_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios);
 // The prompt's reply: accepted starts the install task; otherwise only a log line.
-void responder_aviso_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios,
-                                   Actualizacion actualizacion, bool aceptada);
+void responder_aviso_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios, Actualizacion actualizacion,
+                                   bool aceptada);
 // The install task: downloads, verifies, installs, then restarts.
 void instalar_actualizacion(std::shared_ptr<const ServiciosActualizacion> servicios,
                             const Actualizacion& actualizacion);

@@ -61,7 +61,8 @@ struct Programa {
 
 // Runs `tarea` on a thread of its own that nobody joins.
 void lanzar(std::function<void()> tarea) {
-    if (Hecho h = lanzar_hilo("[arranque] una tarea de fondo", std::move(tarea)); !h) registrar("[arranque] " + h.error());
+    if (Hecho h = lanzar_hilo("[arranque] una tarea de fondo", std::move(tarea)); !h)
+        registrar("[arranque] " + h.error());
 }
 
 // Any thread: brings the main window forward; its taskbar entry follows the setting `barra_tareas` as it
@@ -130,9 +131,9 @@ Hecho al_arrancar(Programa& p) {
 
     if (configuracion.icono_rgba.empty() || configuracion.lado_icono <= 0) parar("los iconos se generan en el build");
     p.bandeja = crear_bandeja(p);
-    OpcionesBandeja opciones{"sibra", "Sibra",
-                             std::vector<std::uint8_t>(configuracion.icono_rgba.begin(), configuracion.icono_rgba.end()),
-                             configuracion.lado_icono};
+    OpcionesBandeja opciones{
+        "sibra", "Sibra", std::vector<std::uint8_t>(configuracion.icono_rgba.begin(), configuracion.icono_rgba.end()),
+        configuracion.lado_icono};
     auto* bandeja = p.bandeja.get();
     auto icono = crear_icono_bandeja(opciones, bandeja->menu_bandeja(),
                                      [bandeja](const std::string& id) { bandeja->al_elegir(id); });

@@ -63,8 +63,8 @@ marco::ConfiguracionApp configuracion_programa() {
     return c;
 }
 
-void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta,
-                                Navegador* navegador, std::shared_ptr<Autoarranque> autoarranque) {
+void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta, Navegador* navegador,
+                                std::shared_ptr<Autoarranque> autoarranque) {
     EntornoComandos entorno;
     entorno.cuenta = cuerpos_cuenta(*cuenta->sesion);
     entorno.iconos = cuenta->iconos;
@@ -87,10 +87,9 @@ PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::share
 
     auto url = servicio().url;
     while (!url.empty() && url.back() == '/') url.pop_back();
-    auto entorno = std::make_shared<EntornoDictado>(EntornoDictado{
-        http, url,
-        [cuenta] { return cuenta->sesion->token_de_acceso(servicio().clave_anonima); },
-        [] { return leer_ajustes(); }});
+    auto entorno = std::make_shared<EntornoDictado>(
+        EntornoDictado{http, url, [cuenta] { return cuenta->sesion->token_de_acceso(servicio().clave_anonima); },
+                       [] { return leer_ajustes(); }});
     CuerpoDictado dictado = [entorno](Emisor<ResultadoDictado> emisor, BytesWav wav, std::vector<std::string> palabras,
                                       Tono tono) {
         hilo_dictado(entorno, std::move(emisor), std::move(wav), std::move(palabras), std::move(tono));
@@ -111,7 +110,8 @@ PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::share
 }
 
 Hecho lanzar_motor(ContextoMotor contexto, PuertosMotor puertos) {
-    return lanzar_hilo("[motor] el hilo del motor", [contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
-        hilo_motor(std::move(contexto), std::move(puertos));
-    });
+    return lanzar_hilo("[motor] el hilo del motor",
+                       [contexto = std::move(contexto), puertos = std::move(puertos)]() mutable {
+                           hilo_motor(std::move(contexto), std::move(puertos));
+                       });
 }

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <memory>
-
 #include "comun/resultado.hpp"
 #include "marco/configuracion.hpp"
 #include "motor/estado_motor.hpp"
 #include "motor/puertos.hpp"
+
+#include <memory>
 
 class Autoarranque;
 class FabricaHttp;
@@ -27,8 +27,8 @@ struct ServiciosCuenta;
 std::shared_ptr<ServiciosCuenta> crear_servicios_cuenta(Plataforma& plataforma);
 
 // Registers the pages' command dispatcher as the application's command handler. UI thread.
-void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta,
-                                Navegador* navegador, std::shared_ptr<Autoarranque> autoarranque);
+void registrar_comandos_paginas(marco::Aplicacion& app, std::shared_ptr<ServiciosCuenta> cuenta, Navegador* navegador,
+                                std::shared_ptr<Autoarranque> autoarranque);
 
 // The engine's real pieces over the platform. `plataforma` and `cuenta` outlive the engine.
 PuertosMotor puertos_motor(Plataforma& plataforma, FabricaHttp& http, std::shared_ptr<ServiciosCuenta> cuenta);

@@ -77,9 +77,8 @@ Hecho verificar_minisign(Firmas& firmas, std::string_view clave_texto, std::stri
     if (firma->substr(2, 8) != clave->id) return fallo("la firma del paquete es de otra clave");
 
     std::string firma_sola = firma->substr(10, 64);
-    bool valida = algoritmo == "ED"
-                      ? firmas.verificar_ed25519(clave->bytes, firmas.blake2b_512(contenido), firma_sola)
-                      : firmas.verificar_ed25519(clave->bytes, contenido, firma_sola);
+    bool valida = algoritmo == "ED" ? firmas.verificar_ed25519(clave->bytes, firmas.blake2b_512(contenido), firma_sola)
+                                    : firmas.verificar_ed25519(clave->bytes, contenido, firma_sola);
     if (!valida) return fallo("la firma del paquete no es válida");
 
     std::string comentario = ls[2].substr(COMENTARIO_FIRMADO.size());

@@ -14,5 +14,4 @@ class Firmas;
 // `clave`: the public-key file, as text or as the Base64 of that text (a comment line and the key line).
 // `firma`: the signature file (four lines), as text or as the Base64 of that text.
 // Success only when every check passed; the error says which one did not.
-Hecho verificar_minisign(Firmas& firmas, std::string_view clave, std::string_view firma,
-                         std::string_view contenido);
+Hecho verificar_minisign(Firmas& firmas, std::string_view clave, std::string_view firma, std::string_view contenido);

@@ -23,7 +23,8 @@ std::string a_base64(std::string_view bytes) {
     salida.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
-        std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) | std::uint8_t(bytes[i + 2]);
+        std::uint32_t n = (std::uint8_t(bytes[i]) << 16) | (std::uint8_t(bytes[i + 1]) << 8) |
+                          std::uint8_t(bytes[i + 2]);
         salida += ALFABETO[(n >> 18) & 63];
         salida += ALFABETO[(n >> 12) & 63];
         salida += ALFABETO[(n >> 6) & 63];

@@ -12,9 +12,7 @@ struct DemasiadaProfundidad {};
 template <typename J>
 Resultado<J> leer(std::string_view texto, int profundidad_maxima) {
     try {
-        typename J::parser_callback_t vigilar = [profundidad_maxima](int profundidad,
-                                                                     typename J::parse_event_t,
-                                                                     J&) {
+        typename J::parser_callback_t vigilar = [profundidad_maxima](int profundidad, typename J::parse_event_t, J&) {
             if (profundidad >= profundidad_maxima) throw DemasiadaProfundidad{};
             return true;
         };

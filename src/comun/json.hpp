@@ -22,8 +22,7 @@ inline constexpr int PROFUNDIDAD_MAXIMA_JSON = 128;
 // Parses a whole JSON text (surrounding white space allowed). A syntax error, invalid UTF-8 inside a
 // string or nesting deeper than `profundidad_maxima` gives the parser's message text.
 Resultado<json> leer_json(std::string_view texto, int profundidad_maxima = PROFUNDIDAD_MAXIMA_JSON);
-Resultado<json_ordenado> leer_json_ordenado(std::string_view texto,
-                                            int profundidad_maxima = PROFUNDIDAD_MAXIMA_JSON);
+Resultado<json_ordenado> leer_json_ordenado(std::string_view texto, int profundidad_maxima = PROFUNDIDAD_MAXIMA_JSON);
 
 // Compact text (no blanks between tokens). Invalid UTF-8 in strings becomes U+FFFD instead of throwing.
 std::string volcar_json(const json& valor);

@@ -115,8 +115,7 @@ std::string utf16_a_utf8(std::u16string_view texto) {
     salida.reserve(texto.size());
     for (std::size_t i = 0; i < texto.size(); ++i) {
         char32_t c = texto[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < texto.size() && texto[i + 1] >= 0xDC00 &&
-            texto[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < texto.size() && texto[i + 1] >= 0xDC00 && texto[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (texto[i + 1] - 0xDC00);
             ++i;
         }

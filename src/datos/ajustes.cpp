@@ -26,9 +26,9 @@ constexpr Legado CLAVES_LEGADAS[] = {{"tamano_tarmo", "tamano_isla"}, {"opacidad
 }  // namespace
 
 json ajustes_por_defecto() {
-    return json{{"arranque", false},      {"sonidos", true},          {"emojis", "SUTIL"},
-                {"idioma", "auto"},       {"barra_tareas", false},    {"tema", "auto"},
-                {"tamano_isla", "mediano"}, {"opacidad_isla", 100},   {"proponer_palabras", false}};
+    return json{{"arranque", false},        {"sonidos", true},       {"emojis", "SUTIL"},
+                {"idioma", "auto"},         {"barra_tareas", false}, {"tema", "auto"},
+                {"tamano_isla", "mediano"}, {"opacidad_isla", 100},  {"proponer_palabras", false}};
 }
 
 bool ajuste_arranque(const json& ajustes) {

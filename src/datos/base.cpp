@@ -99,8 +99,8 @@ std::mutex& candado_apartar() {
 }
 
 // The database and the files SQLite keeps beside it, under the damaged name (SQLite itself removes
-// most of those it cannot use when it opens the database). The files beside go first: once the database has left its name, an opener may already be making the new one there, with a
-// journal of its own that must stay.
+// most of those it cannot use when it opens the database). The files beside go first: once the database has left its
+// name, an opener may already be making the new one there, with a journal of its own that must stay.
 Hecho apartar_base(const fs::path& ruta, const fs::path& destino) {
     std::vector<std::pair<fs::path, fs::path>> movidos;
     for (const char* sufijo : {"-journal", "-wal", "-shm"}) {
@@ -151,7 +151,8 @@ Hecho crear_tabla_dictados(Base& base) {
     // One statement each: on a migrated database every one fails with "duplicate column name", and in a
     // single batch the first failure would skip the rest.
     for (const char* columna : COLUMNAS_NUEVAS) {
-        auto ignorado = ejecutar_lote(base.nativa(), fmt::format("ALTER TABLE dictados ADD COLUMN {} TEXT NOT NULL DEFAULT ''", columna));
+        auto ignorado = ejecutar_lote(
+            base.nativa(), fmt::format("ALTER TABLE dictados ADD COLUMN {} TEXT NOT NULL DEFAULT ''", columna));
         (void)ignorado;
     }
     // Covering indexes for the statistics: the per-day sums and the total read (cuando, palabras) instead

@@ -13,9 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path ruta_desde_utf8(const std::string& texto) {
-    return fs::path(std::u8string(texto.begin(), texto.end()));
-}
+fs::path ruta_desde_utf8(const std::string& texto) { return fs::path(std::u8string(texto.begin(), texto.end())); }
 
 }  // namespace
 

@@ -61,44 +61,55 @@ std::int64_t entero(const json& args, const char* clave) { return *entero_json(a
 
 constexpr Comando COMANDOS[] = {
     {"cuenta", {}, [](const EntornoComandos& e, const json&) { return con_cuerpo(e.cuenta.cuenta); }},
-    {"entrar", {{{"correo"}, {"contrasena"}}},
+    {"entrar",
+     {{{"correo"}, {"contrasena"}}},
      [](const EntornoComandos& e, const json& a) {
          return con_cuerpo(e.cuenta.entrar, texto(a, "correo"), texto(a, "contrasena"));
      }},
-    {"crear_cuenta", {{{"nombre"}, {"correo"}, {"contrasena"}}},
+    {"crear_cuenta",
+     {{{"nombre"}, {"correo"}, {"contrasena"}}},
      [](const EntornoComandos& e, const json& a) {
          return con_cuerpo(e.cuenta.crear_cuenta, texto(a, "nombre"), texto(a, "correo"), texto(a, "contrasena"));
      }},
-    {"entrar_google", {}, [](const EntornoComandos& e, const json&) { return con_cuerpo(e.cuenta.entrar_google); },
+    {"entrar_google",
+     {},
+     [](const EntornoComandos& e, const json&) { return con_cuerpo(e.cuenta.entrar_google); },
      "el inicio de sesión terminó de forma anormal"},
-    {"cerrar_sesion", {},
+    {"cerrar_sesion",
+     {},
      [](const EntornoComandos& e, const json&) {
          if (!e.cuenta.cerrar_sesion) return Resultado<std::string>(std::string("null"));
          return como_texto(e.cuenta.cerrar_sesion());
      }},
     {"estadisticas", {}, [](const EntornoComandos&, const json&) { return como_texto(estadisticas()); }},
-    {"historial_buscar", {{{"texto"}, {"limite", Tipo::Entero}}},
+    {"historial_buscar",
+     {{{"texto"}, {"limite", Tipo::Entero}}},
      [](const EntornoComandos&, const json& a) {
          return como_texto(historial_buscar(texto(a, "texto"), entero(a, "limite")));
      }},
     {"diccionario_listar", {}, [](const EntornoComandos&, const json&) { return como_texto(diccionario_listar()); }},
-    {"diccionario_anadir", {{{"palabra"}}},
+    {"diccionario_anadir",
+     {{{"palabra"}}},
      [](const EntornoComandos&, const json& a) { return como_texto(diccionario_anadir(texto(a, "palabra"))); }},
-    {"diccionario_borrar", {{{"palabra"}}},
+    {"diccionario_borrar",
+     {{{"palabra"}}},
      [](const EntornoComandos&, const json& a) { return como_texto(diccionario_borrar(texto(a, "palabra"))); }},
     {"ajustes_leer", {}, [](const EntornoComandos&, const json&) { return como_texto(ajustes_leer()); }},
-    {"ajustes_guardar", {{{"nuevas", Tipo::Cualquiera}}},
+    {"ajustes_guardar",
+     {{{"nuevas", Tipo::Cualquiera}}},
      [](const EntornoComandos& e, const json& a) {
          std::function<void(bool)> cambiar = e.cambiar_arranque;
          if (!cambiar) cambiar = [](bool) {};
          return como_texto(ajustes_guardar(a.at("nuevas"), cambiar));
      }},
-    {"abrir_web", {{{"ruta"}}},
+    {"abrir_web",
+     {{{"ruta"}}},
      [](const EntornoComandos& e, const json& a) {
          if (!e.navegador) return Resultado<std::string>(fallo("no se pudo abrir el navegador"));
          return nulo(abrir_web(*e.navegador, e.sitio_web, texto(a, "ruta")));
      }},
-    {"icono_programa", {{{"ruta"}}},
+    {"icono_programa",
+     {{{"ruta"}}},
      [](const EntornoComandos& e, const json& a) {
          std::optional<std::string> url = e.iconos ? url_de_icono(*e.iconos, texto(a, "ruta")) : std::nullopt;
          return Resultado<std::string>(url ? volcar_json(json(*url)) : std::string("null"));  // never fails

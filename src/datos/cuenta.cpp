@@ -25,7 +25,8 @@ std::string traducir_error_cuenta(const std::string& m) {
                "Seguirás pudiendo entrar con Google igual que antes.";
     if (m.find("already registered") != std::string::npos)
         return m + SANGRIA + "Ese correo ya tiene cuenta: entra en vez de crearla.";
-    if (m.find("Email not confirmed") != std::string::npos) return m + SANGRIA + "Revisa tu correo y confirma la cuenta.";
+    if (m.find("Email not confirmed") != std::string::npos)
+        return m + SANGRIA + "Revisa tu correo y confirma la cuenta.";
     return m;
 }
 
@@ -85,14 +86,15 @@ namespace comando {
 
 Resultado<json> crear_cuenta(Sesion& sesion, const std::string& nombre, const std::string& correo,
                              const std::string& contrasena) {
-    auto r = alta_de_cuenta(sesion, std::string(recortar_espacios(nombre)), std::string(recortar_espacios(correo)), contrasena,
-                            servicio().clave_anonima);
+    auto r = alta_de_cuenta(sesion, std::string(recortar_espacios(nombre)), std::string(recortar_espacios(correo)),
+                            contrasena, servicio().clave_anonima);
     if (!r) return r.fallo();
     return json(*r);
 }
 
 Resultado<json> entrar(Sesion& sesion, const std::string& correo, const std::string& contrasena) {
-    auto r = entrar_con_contrasena(sesion, std::string(recortar_espacios(correo)), contrasena, servicio().clave_anonima);
+    auto r = entrar_con_contrasena(sesion, std::string(recortar_espacios(correo)), contrasena,
+                                   servicio().clave_anonima);
     if (!r) return r.fallo();
     return json(nullptr);
 }

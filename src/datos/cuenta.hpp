@@ -1,9 +1,8 @@
 #pragma once
 
+#include "comun/json.hpp"
 #include "comun/resultado.hpp"
 #include "datos/sesion.hpp"
-
-#include "comun/json.hpp"
 
 #include <string>
 
@@ -30,7 +29,7 @@ Resultado<Cuenta> resumen_de_cuenta(Sesion& sesion, const std::string& clave);
 // wait for the service (up to 30 s; `cuenta` up to 40 s).
 namespace comando {
 Resultado<json> crear_cuenta(Sesion& sesion, const std::string& nombre, const std::string& correo,
-                                       const std::string& contrasena);
+                             const std::string& contrasena);
 Resultado<json> entrar(Sesion& sesion, const std::string& correo, const std::string& contrasena);
 Resultado<json> cuenta(Sesion& sesion);
 Resultado<json> cerrar_sesion(Sesion& sesion);

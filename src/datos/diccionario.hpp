@@ -29,6 +29,6 @@ Resultado<std::vector<std::string>> listar_palabras(Base& base);
 Hecho borrar_palabra(Base& base, std::string_view palabra);
 
 // Command bodies: each opens its own connection and closes it before it replies.
-Resultado<json_ordenado> diccionario_listar();                        // array of strings
+Resultado<json_ordenado> diccionario_listar();                          // array of strings
 Resultado<json_ordenado> diccionario_anadir(std::string_view palabra);  // boolean
 Resultado<json_ordenado> diccionario_borrar(std::string_view palabra);  // null

@@ -9,12 +9,9 @@
 std::int64_t calcular_racha(const std::vector<std::string>& dias, const std::string& hoy, const std::string& ayer) {
     const std::unordered_set<std::string> conjunto(dias.begin(), dias.end());
     std::string actual;
-    if (conjunto.count(hoy))
-        actual = hoy;
-    else if (conjunto.count(ayer))
-        actual = ayer;
-    else
-        return 0;
+    if (conjunto.count(hoy)) actual = hoy;
+    else if (conjunto.count(ayer)) actual = ayer;
+    else return 0;
     std::int64_t n = 0;
     while (conjunto.count(actual)) {
         ++n;
@@ -58,7 +55,8 @@ double avance_en_hitos(std::int64_t v, const std::vector<std::uint64_t>& m) {
     }
     std::size_t i = 0;
     while (!(v < hito(i + 1))) ++i;
-    const double dentro = static_cast<double>(v - hito(i)) / static_cast<double>(std::max<std::int64_t>(hito(i + 1) - hito(i), 1));
+    const double dentro = static_cast<double>(v - hito(i)) /
+                          static_cast<double>(std::max<std::int64_t>(hito(i + 1) - hito(i), 1));
     return (dentro + static_cast<double>(i)) / tramos;
 }
 
@@ -74,7 +72,8 @@ Resultado<Estadisticas> calcular_estadisticas(Base& base) {
     if (!hoy) return hoy.fallo();
     auto ayer = fecha_ayer(base);
     if (!ayer) return ayer.fallo();
-    auto de_hoy = std::find_if(e.por_dia.begin(), e.por_dia.end(), [&](const PalabrasDelDia& d) { return d.dia == *hoy; });
+    auto de_hoy = std::find_if(e.por_dia.begin(), e.por_dia.end(),
+                               [&](const PalabrasDelDia& d) { return d.dia == *hoy; });
     e.palabras_hoy = de_hoy == e.por_dia.end() ? 0 : de_hoy->palabras;
     auto dictados = contar_dictados(base);
     if (!dictados) return dictados.fallo();

@@ -11,8 +11,8 @@
 
 // The statistics of the home view, computed from the history database.
 
-inline constexpr std::array<std::uint64_t, 11> TABLA_HITOS = {100,    500,    1000,   5000,   10000,  25000,
-                                                              50000,  100000, 250000, 500000, 1000000};
+inline constexpr std::array<std::uint64_t, 11> TABLA_HITOS = {100,   500,    1000,   5000,   10000,  25000,
+                                                              50000, 100000, 250000, 500000, 1000000};
 inline constexpr std::int64_t DIAS_ESTADISTICAS = 400;
 
 struct Estadisticas {

@@ -157,9 +157,7 @@ Resultado<RespuestaNavegador> esperar_codigo(EscuchaLocal& escucha, Reloj::time_
         switch (r.tipo) {
             case Tipo::SinDatos: (*conexion)->responder(pagina(PAGINA_PUENTE)); break;
             case Tipo::Ignorada: (*conexion)->responder(SIN_CONTENIDO); break;
-            case Tipo::Fallo:
-                (*conexion)->responder(pagina(PAGINA_YA_ESTA));
-                return fallo(r.texto);
+            case Tipo::Fallo: (*conexion)->responder(pagina(PAGINA_YA_ESTA)); return fallo(r.texto);
             case Tipo::Codigo:
             case Tipo::Tokens: (*conexion)->responder(pagina(PAGINA_YA_ESTA)); return r;
         }

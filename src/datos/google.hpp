@@ -39,7 +39,8 @@ extern const std::string_view PAGINA_YA_ESTA;
 inline constexpr std::uint16_t PUERTOS_GOOGLE[] = {1421, 1422, 1423, 1424};
 
 struct LimitesGoogle {
-    std::vector<std::uint16_t> puertos = std::vector<std::uint16_t>(std::begin(PUERTOS_GOOGLE), std::end(PUERTOS_GOOGLE));
+    std::vector<std::uint16_t> puertos = std::vector<std::uint16_t>(std::begin(PUERTOS_GOOGLE),
+                                                                    std::end(PUERTOS_GOOGLE));
     std::chrono::milliseconds espera_total{std::chrono::seconds(180)};
     std::chrono::milliseconds sondeo{120};
     std::chrono::milliseconds lectura{std::chrono::seconds(2)};

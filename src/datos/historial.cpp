@@ -65,8 +65,8 @@ Resultado<Dictado> leer_dictado(const Sentencia& s) {
         if (!valor) return valor.fallo();
         *destino = *valor;
     }
-    for (auto [columna, destino] : {std::pair{1, &d.texto}, std::pair{4, &d.programa}, std::pair{5, &d.titulo},
-                                    std::pair{6, &d.ruta}}) {
+    for (auto [columna, destino] :
+         {std::pair{1, &d.texto}, std::pair{4, &d.programa}, std::pair{5, &d.titulo}, std::pair{6, &d.ruta}}) {
         auto valor = s.texto(columna);
         if (!valor) return valor.fallo();
         *destino = std::move(*valor);
@@ -78,7 +78,10 @@ bool bisiesto(std::int64_t anio) { return (anio % 4 == 0 && anio % 100 != 0) || 
 
 unsigned dias_del_mes(std::int64_t anio, unsigned mes) {
     switch (mes) {
-        case 4: case 6: case 9: case 11: return 30;
+        case 4:
+        case 6:
+        case 9:
+        case 11: return 30;
         case 2: return bisiesto(anio) ? 29 : 28;
         default: return 31;
     }
@@ -90,8 +93,9 @@ Hecho guardar_dictado(Base& base, std::string_view texto, std::int64_t palabras,
                       std::string_view titulo, std::string_view ruta) {
     auto s = Sentencia::preparar(base.nativa(), INSERTAR);
     if (!s) return s.fallo();
-    for (auto r : {s->ligar(1, texto), s->ligar(2, palabras), s->ligar(3, segundos_unix(std::chrono::system_clock::now())),
-                   s->ligar(4, programa), s->ligar(5, titulo), s->ligar(6, ruta)})
+    for (auto r :
+         {s->ligar(1, texto), s->ligar(2, palabras), s->ligar(3, segundos_unix(std::chrono::system_clock::now())),
+          s->ligar(4, programa), s->ligar(5, titulo), s->ligar(6, ruta)})
         if (!r) return r;
     return s->ejecutar();
 }

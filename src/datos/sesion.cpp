@@ -42,7 +42,8 @@ constexpr std::uintmax_t LIMITE_ACCESO = 64 * 1024;
 bool refresco_rechazado(std::uint16_t estado) { return estado == 400 || estado == 401 || estado == 403; }
 
 std::int64_t ahora_unix() {
-    const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto s = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+                       .count();
     return s < 0 ? 0 : static_cast<std::int64_t>(s);
 }
 

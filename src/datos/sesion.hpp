@@ -1,8 +1,7 @@
 #pragma once
 
-#include "comun/resultado.hpp"
-
 #include "comun/json.hpp"
+#include "comun/resultado.hpp"
 
 #include <condition_variable>
 #include <cstdint>

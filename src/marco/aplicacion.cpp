@@ -11,10 +11,7 @@ using nlohmann::json;
 
 Aplicacion::Aplicacion(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion, const TablaRecursos& recursos,
                        Navegador* navegador)
-    : anfitrion_(anfitrion),
-      configuracion_(configuracion),
-      recursos_(recursos),
-      navegador_(navegador),
+    : anfitrion_(anfitrion), configuracion_(configuracion), recursos_(recursos), navegador_(navegador),
       puente_(anfitrion, configuracion, orden_) {
     anfitrion_.servir_recursos([this](const std::string& ruta) -> std::optional<RecursoServido> {
         auto r = recursos_.servir(ruta);
@@ -23,9 +20,7 @@ Aplicacion::Aplicacion(AnfitrionWeb& anfitrion, const ConfiguracionApp& configur
     });
 }
 
-Aplicacion::~Aplicacion() {
-    anfitrion_.servir_recursos(nullptr);
-}
+Aplicacion::~Aplicacion() { anfitrion_.servir_recursos(nullptr); }
 
 Hecho Aplicacion::crear_ventanas_configuradas() {
     for (const auto& d : configuracion_.ventanas) {
@@ -129,7 +124,8 @@ bool Aplicacion::navegar(const std::string& direccion, bool ventana_nueva) {
     if (!ventana_nueva && puente_.es_propio(direccion)) return true;
     // Links to the maker's site go to the system browser; anything else goes nowhere.
     const std::string& sitio = configuracion_.sitio_web;
-    if (navegador_ && !sitio.empty() && direccion.compare(0, sitio.size(), sitio) == 0) (void)navegador_->abrir(direccion);
+    if (navegador_ && !sitio.empty() && direccion.compare(0, sitio.size(), sitio) == 0)
+        (void)navegador_->abrir(direccion);
     return false;
 }
 

@@ -35,9 +35,7 @@ constexpr const char* MENSAJE_NO_VALIDO = "mensaje no válido";
 
 }  // namespace
 
-std::string error_comando_desconocido(const std::string& comando) {
-    return "el comando " + comando + " no existe";
-}
+std::string error_comando_desconocido(const std::string& comando) { return "el comando " + comando + " no existe"; }
 
 std::string error_ventana_desconocida(const std::string& etiqueta) {
     return "no hay ninguna ventana \"" + etiqueta + "\" a la que enviar el evento";
@@ -118,7 +116,8 @@ void ColaEventos::bombear() {
             reintentar();
             return;
         }
-        auto it = std::find_if(pendientes_.begin(), pendientes_.end(), [&](const Pendiente& p) { return p.orden == orden; });
+        auto it = std::find_if(pendientes_.begin(), pendientes_.end(),
+                               [&](const Pendiente& p) { return p.orden == orden; });
         if (it != pendientes_.end()) pendientes_.erase(it);
         confirmada_ = true;
         bombear();
@@ -140,7 +139,8 @@ void ColaEventos::reintentar() {
 
 // ---- Puente ----
 
-Puente::Puente(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion, const std::vector<VentanaPuente*>& ventanas)
+Puente::Puente(AnfitrionWeb& anfitrion, const ConfiguracionApp& configuracion,
+               const std::vector<VentanaPuente*>& ventanas)
     : anfitrion_(anfitrion), configuracion_(configuracion), ventanas_(ventanas) {}
 
 void Puente::escuchar(const std::string& evento, Escucha escucha) {
@@ -183,8 +183,8 @@ void Puente::difundir(const std::string& evento, const std::string& payload, Ven
         }
     }
     // The payload is already JSON text: nested as it is, not parsed again.
-    const std::string completo =
-        "{\"tipo\":\"evento\",\"evento\":" + volcar(json(evento)) + ",\"payload\":" + payload + "}";
+    const std::string completo = "{\"tipo\":\"evento\",\"evento\":" + volcar(json(evento)) + ",\"payload\":" + payload +
+                                 "}";
     if (destino) {
         destino->cola().poner(completo);
         return;

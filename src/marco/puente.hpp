@@ -114,8 +114,8 @@ private:
     AnfitrionWeb& anfitrion_;
     VentanaNativa* nativa_ = nullptr;
     bool lista_ = false;
-    bool confirmada_ = false;  // the page has taken an event since it last loaded
-    bool en_vuelo_ = false;    // a first event is on its way
+    bool confirmada_ = false;            // the page has taken an event since it last loaded
+    bool en_vuelo_ = false;              // a first event is on its way
     std::vector<Pendiente> pendientes_;  // by `orden`
     std::uint64_t siguiente_ = 0;
     std::shared_ptr<int> vida_ = std::make_shared<int>(0);
@@ -145,7 +145,8 @@ public:
 private:
     void invocar(VentanaPuente& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
     void emitir(VentanaPuente& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
-    void operar_ventana(VentanaPuente& ventana, const nlohmann::json& mensaje, std::unique_ptr<RespuestaPagina> respuesta);
+    void operar_ventana(VentanaPuente& ventana, const nlohmann::json& mensaje,
+                        std::unique_ptr<RespuestaPagina> respuesta);
     void informar_aplicacion(VentanaPuente& ventana, std::unique_ptr<RespuestaPagina> respuesta);
     VentanaPuente* buscar(const std::string& etiqueta) const;
 

@@ -18,7 +18,8 @@ bool TablaRecursos::contiene(std::string_view ruta) const { return entradas_.fin
 
 std::optional<Recurso> TablaRecursos::servir(std::string_view ruta) const {
     const std::string pedida(ruta);
-    for (const std::string& candidata : {pedida, pedida + ".html", pedida + "/index.html", std::string("/index.html")}) {
+    for (const std::string& candidata :
+         {pedida, pedida + ".html", pedida + "/index.html", std::string("/index.html")}) {
         auto it = entradas_.find(candidata);
         if (it == entradas_.end()) continue;
         auto bytes = descomprimir_brotli(it->second);

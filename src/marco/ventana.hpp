@@ -19,8 +19,8 @@ public:
     const std::string& etiqueta() const override { return etiqueta_; }
 
     // Any thread.
-    void mostrar();     // never activates a window that is not focusable
-    void presentar();   // shows, raises and focuses it
+    void mostrar();    // never activates a window that is not focusable
+    void presentar();  // shows, raises and focuses it
     void ocultar();
     void poner_encima();
     void poner_en_barra_tareas(bool si);

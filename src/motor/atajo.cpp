@@ -98,6 +98,4 @@ std::string texto_accion(AccionAtajo accion) {
     return "?";
 }
 
-const char* texto_modo(ModoDictado modo) {
-    return modo == ModoDictado::Sosteniendo ? "sosteniendo" : "manoslibres";
-}
+const char* texto_modo(ModoDictado modo) { return modo == ModoDictado::Sosteniendo ? "sosteniendo" : "manoslibres"; }

@@ -17,9 +17,8 @@ Nombre por_nombre(std::string_view nombre) {
     static constexpr std::array<std::string_view, 3> correo{"outlook.exe", "hxoutlook.exe", "thunderbird.exe"};
     static constexpr std::array<std::string_view, 5> documentos{"notion.exe", "notepad.exe", "onenote.exe",
                                                                 "winword.exe", "obsidian.exe"};
-    static constexpr std::array<std::string_view, 7> navegadores{"arc.exe",    "brave.exe",  "opera.exe",
-                                                                 "chrome.exe", "msedge.exe", "firefox.exe",
-                                                                 "vivaldi.exe"};
+    static constexpr std::array<std::string_view, 7> navegadores{
+        "arc.exe", "brave.exe", "opera.exe", "chrome.exe", "msedge.exe", "firefox.exe", "vivaldi.exe"};
     auto esta = [&](const auto& lista) {
         for (auto n : lista)
             if (n == nombre) return true;

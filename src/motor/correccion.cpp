@@ -1,12 +1,12 @@
 #include "motor/correccion.hpp"
 
+#include "comun/texto.hpp"
+#include "comun/unicode.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <unordered_map>
-
-#include "comun/texto.hpp"
-#include "comun/unicode.hpp"
 
 namespace {
 
@@ -73,7 +73,8 @@ std::vector<std::uint32_t> numerar(const std::vector<std::string_view>& palabras
     std::vector<std::uint32_t> v;
     v.reserve(palabras.size());
     for (auto p : palabras) {
-        auto [it, nueva] = numeros.try_emplace(a_minusculas(recortar_signos(p)), static_cast<std::uint32_t>(numeros.size()));
+        auto [it, nueva] = numeros.try_emplace(a_minusculas(recortar_signos(p)),
+                                               static_cast<std::uint32_t>(numeros.size()));
         v.push_back(it->second);
     }
     return v;
@@ -129,7 +130,8 @@ std::vector<PropuestaCorreccion> comparar_palabras(std::string_view dictado, std
         if (diagonal >= std::max(abajo, derecha)) {
             auto dictada = recortar_signos(pa[i]);
             auto corregida = recortar_signos(pb[j]);
-            if (contar_escalares(dictada) >= LARGO_MINIMO_PALABRA && contar_escalares(corregida) >= LARGO_MINIMO_PALABRA)
+            if (contar_escalares(dictada) >= LARGO_MINIMO_PALABRA &&
+                contar_escalares(corregida) >= LARGO_MINIMO_PALABRA)
                 propuestas.push_back({std::string(dictada), std::string(corregida)});
             ++i, ++j;
         } else if (abajo >= derecha) {

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "motor/tipos.hpp"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "motor/tipos.hpp"
 
 // Share of the longer word list that must be common to both texts.
 inline constexpr double PARECIDO_MINIMO = 0.5;

@@ -27,10 +27,6 @@ std::unique_ptr<PuertoHistorial> DatosMotor::abrir_historial() {
     return std::make_unique<HistorialMotor>(std::move(base).valor());
 }
 
-bool DatosMotor::sonidos_activos() {
-    return ajuste_sonidos(leer_ajustes());
-}
+bool DatosMotor::sonidos_activos() { return ajuste_sonidos(leer_ajustes()); }
 
-bool DatosMotor::proponer_palabras() {
-    return ajuste_proponer_palabras(leer_ajustes());
-}
+bool DatosMotor::proponer_palabras() { return ajuste_proponer_palabras(leer_ajustes()); }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "motor/puertos.hpp"
+
+#include <memory>
 
 // The engine's per-user data over the real modules: its own connection to historial.sqlite and the
 // settings file, read again at every question so that a change in the settings view applies at once.

@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
-#include <chrono>
 #include <system_error>
 #include <thread>
 
@@ -43,7 +43,8 @@ ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string&
     const json& valor = leido.valor();
     if (!valor.is_object()) return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
     auto crudo = valor.find("rawText");
-    if (crudo == valor.end() || !crudo->is_string()) return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
+    if (crudo == valor.end() || !crudo->is_string())
+        return ErrorDictado{ErrorDictado::Otro, "la respuesta no trae rawText"};
     // The text is cleaned here once, so that the paste, the history and the rescue card hold the same.
     auto limpio = valor.find("cleanText");
     if (limpio != valor.end() && limpio->is_string())
@@ -62,7 +63,8 @@ ResultadoDictado enviar_dictado(const EntornoDictado& entorno, const BytesWav& w
     peticion.metodo = "POST";
     peticion.url = entorno.url_servicio + std::string(RUTA_DICTADO);
     peticion.cabeceras.emplace_back("Authorization", "Bearer " + token.valor());
-    peticion.partes.push_back(ParteFormulario{"audio", std::string(wav.begin(), wav.end()), "dictado.wav", "audio/wav"});
+    peticion.partes.push_back(
+        ParteFormulario{"audio", std::string(wav.begin(), wav.end()), "dictado.wav", "audio/wav"});
     peticion.partes.push_back(
         ParteFormulario{"config", config_dictado(tono, palabras, ajuste_emojis(entorno.ajustes())), "", ""});
 

@@ -35,8 +35,8 @@ ResultadoDictado leer_respuesta_dictado(std::uint16_t estado, const std::string&
 // callable from any thread.
 struct EntornoDictado {
     FabricaHttp& http;
-    std::string url_servicio;                         // scheme and host, no trailing slash
-    std::function<Resultado<std::string>()> token;     // a valid access token, or the session's message
+    std::string url_servicio;                                       // scheme and host, no trailing slash
+    std::function<Resultado<std::string>()> token;                  // a valid access token, or the session's message
     std::function<json()> ajustes = [] { return json::object(); };  // read at every request
     std::uint64_t plazo_base_s = PLAZO_BASE_DICTADO_S;
 };

@@ -1,16 +1,16 @@
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "comun/canal.hpp"
 #include "motor/atajo.hpp"
 #include "motor/isla.hpp"
 #include "motor/puertos.hpp"
 #include "motor/tipos.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 // A dictation result as it reaches the engine: the request's outcome together with the foreground
 // program and the cap mark of the recording it came from, so that overlapping dictations each store

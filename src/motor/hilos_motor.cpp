@@ -1,11 +1,11 @@
 #include "motor/hilos_motor.hpp"
 
-#include <atomic>
-#include <thread>
-
 #include "comun/hilo.hpp"
 #include "motor/verificacion.hpp"
 #include "motor/vigilante.hpp"
+
+#include <atomic>
+#include <thread>
 
 HilosMotor::HilosMotor(CuerpoDictado dictado, std::shared_ptr<LectorCampo> lector,
                        std::function<void(const std::string&)> registrar)
@@ -26,7 +26,8 @@ Hecho HilosMotor::lanzar_dictado(Emisor<ResultadoDictado> emisor, BytesWav wav, 
         } catch (...) {
             informar_excepcion(LUGAR);
             // The engine counts dictations in flight: each one must come back, even one that broke.
-            if (!enviado->load()) emisor.enviar(ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"});
+            if (!enviado->load())
+                emisor.enviar(ErrorDictado{ErrorDictado::Otro, "el dictado terminó de forma anormal"});
         }
     });
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "motor/insercion.hpp"
+#include "motor/puertos.hpp"
+
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "motor/insercion.hpp"
-#include "motor/puertos.hpp"
 
 // The body of a dictation request: sends exactly one result on its sender.
 using CuerpoDictado =

@@ -58,14 +58,9 @@ DecisionTecla ProcesadorTeclas::procesar(const TransicionTecla& t, std::uint64_t
             if (!combo_activo_.load()) return {};
             if (t.abajo) return {true, evento(EventoAtajo::Diccionario)};
             return {true, std::nullopt};
-        case Tecla::CtrlIzquierdo:
-            ctrl_abajo_ = t.abajo;
-            return {false, actualizar_combo(ahora)};
-        case Tecla::AltIzquierdo:
-            alt_abajo_ = t.abajo;
-            return {false, actualizar_combo(ahora)};
-        case Tecla::Otra:
-            break;
+        case Tecla::CtrlIzquierdo: ctrl_abajo_ = t.abajo; return {false, actualizar_combo(ahora)};
+        case Tecla::AltIzquierdo: alt_abajo_ = t.abajo; return {false, actualizar_combo(ahora)};
+        case Tecla::Otra: break;
     }
     return {};
 }
@@ -108,8 +103,8 @@ void GanchoTeclado::al_tecla(const TransicionTecla& transicion) {
 
 void GanchoTeclado::al_revisar() {
     if (!procesador_.combo_activo()) return;
-    auto evento = procesador_.revisar(fuente_.esta_abajo(Tecla::CtrlIzquierdo),
-                                      fuente_.esta_abajo(Tecla::AltIzquierdo), ahora_ms());
+    auto evento = procesador_.revisar(fuente_.esta_abajo(Tecla::CtrlIzquierdo), fuente_.esta_abajo(Tecla::AltIzquierdo),
+                                      ahora_ms());
     seguir_combo();
     enviar(evento);
 }

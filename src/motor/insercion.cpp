@@ -1,12 +1,12 @@
 #include "motor/insercion.hpp"
 
+#include "comun/hilo.hpp"
+#include "comun/unicode.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <thread>
-
-#include "comun/hilo.hpp"
-#include "comun/unicode.hpp"
 
 namespace {
 
@@ -15,7 +15,8 @@ constexpr auto VIGENCIA_DETECCION = std::chrono::seconds(2);
 constexpr auto ESPERA_ANTICIPO = std::chrono::seconds(5);
 
 using T = TeclaSintetica;
-constexpr std::array<PulsacionSintetica, 4> CTRL_V = {{{T::Control, false}, {T::V, false}, {T::V, true}, {T::Control, true}}};
+constexpr std::array<PulsacionSintetica, 4> CTRL_V = {
+    {{T::Control, false}, {T::V, false}, {T::V, true}, {T::Control, true}}};
 constexpr std::array<PulsacionSintetica, 6> CTRL_MAYUS_V = {{{T::Control, false},
                                                              {T::Mayusculas, false},
                                                              {T::V, false},
@@ -25,7 +26,8 @@ constexpr std::array<PulsacionSintetica, 6> CTRL_MAYUS_V = {{{T::Control, false}
 // The keys the user still holds for the combination, let go, so that the target sees only the Ctrl+C.
 constexpr std::array<PulsacionSintetica, 4> SOLTAR_COMBINACION = {
     {{T::Alt, true}, {T::Control, true}, {T::AltIzquierdo, true}, {T::ControlIzquierdo, true}}};
-constexpr std::array<PulsacionSintetica, 4> CTRL_C = {{{T::Control, false}, {T::C, false}, {T::C, true}, {T::Control, true}}};
+constexpr std::array<PulsacionSintetica, 4> CTRL_C = {
+    {{T::Control, false}, {T::C, false}, {T::C, true}, {T::Control, true}}};
 constexpr std::array<PulsacionSintetica, 4> MAYUS_INSERT = {
     {{T::Mayusculas, false}, {T::Insertar, false}, {T::Insertar, true}, {T::Mayusculas, true}}};
 
@@ -42,14 +44,12 @@ EstadoCaja clasificar_campo(const std::optional<DatosCampo>& d) {
     // A read-only edit box is no place to paste, whatever its kind.
     if (d->solo_lectura) return EstadoCaja::NoHayCaja;
     switch (d->tipo) {
-    case TipoCampo::Edicion:
-    case TipoCampo::Documento:
-    case TipoCampo::Combo:
-    case TipoCampo::Terminal:
-    case TipoCampo::Contrasena:
-        return EstadoCaja::HayCaja;
-    case TipoCampo::Otro:
-        break;
+        case TipoCampo::Edicion:
+        case TipoCampo::Documento:
+        case TipoCampo::Combo:
+        case TipoCampo::Terminal:
+        case TipoCampo::Contrasena: return EstadoCaja::HayCaja;
+        case TipoCampo::Otro: break;
     }
     return d->interfaz_texto || d->interfaz_edicion ? EstadoCaja::HayCaja : EstadoCaja::NoHayCaja;
 }
@@ -184,14 +184,14 @@ Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
 
     std::span<const PulsacionSintetica> teclas;
     switch (destino.forma) {
-    case FormaPegado::CtrlV: teclas = CTRL_V; break;
-    // Terminals take Ctrl+V as a control character; they paste with Ctrl+Shift+V.
-    case FormaPegado::CtrlMayusV: teclas = CTRL_MAYUS_V; break;
-    // xterm's Shift+Insert pastes the PRIMARY selection, so the text is offered there as well.
-    case FormaPegado::MayusInsert:
-        (void)portapapeles_.escribir_seleccion(texto);
-        teclas = MAYUS_INSERT;
-        break;
+        case FormaPegado::CtrlV: teclas = CTRL_V; break;
+        // Terminals take Ctrl+V as a control character; they paste with Ctrl+Shift+V.
+        case FormaPegado::CtrlMayusV: teclas = CTRL_MAYUS_V; break;
+        // xterm's Shift+Insert pastes the PRIMARY selection, so the text is offered there as well.
+        case FormaPegado::MayusInsert:
+            (void)portapapeles_.escribir_seleccion(texto);
+            teclas = MAYUS_INSERT;
+            break;
     }
     // Only what is taken after the keys counts: a clipboard manager takes every new text at once.
     const std::uint64_t antes = portapapeles_.entregas();

@@ -1,5 +1,12 @@
 #pragma once
 
+#include "motor/puertos.hpp"
+#include "motor/tipos.hpp"
+#include "plataforma/campo_enfocado.hpp"
+#include "plataforma/entrada.hpp"
+#include "plataforma/portapapeles.hpp"
+#include "plataforma/primer_plano.hpp"
+
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -10,13 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include "motor/puertos.hpp"
-#include "motor/tipos.hpp"
-#include "plataforma/campo_enfocado.hpp"
-#include "plataforma/entrada.hpp"
-#include "plataforma/portapapeles.hpp"
-#include "plataforma/primer_plano.hpp"
 
 inline constexpr int ESPERA_PORTAPAPELES_MS = 140;
 // How long the target is given to see the combination's keys let go before the Ctrl+C.

@@ -1,18 +1,18 @@
 #include "motor/motor.hpp"
 
-#include <algorithm>
-#include <cstdio>
-#include <exception>
-#include <utility>
-
-#include <fmt/format.h>
-
 #include "comun/informe.hpp"
 #include "comun/texto.hpp"
 #include "comun/unicode.hpp"
 #include "motor/escuchas.hpp"
 #include "plataforma/sonido.hpp"
 #include "plataforma/version_webview.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <utility>
 
 namespace {
 
@@ -168,8 +168,7 @@ std::uint64_t Motor::fin_de_espera(std::uint64_t ahora) const {
         const std::uint64_t quieto = estado_.ultima_actividad + QUIETUD_REINICIO_MS;
         antes(quieto > ahora ? quieto : ahora + RITMO_TURNO_MS);
     }
-    if (espera_maxima_)
-        antes(ahora + static_cast<std::uint64_t>(std::max<std::int64_t>(0, espera_maxima_->count())));
+    if (espera_maxima_) antes(ahora + static_cast<std::uint64_t>(std::max<std::int64_t>(0, espera_maxima_->count())));
     return fin;
 }
 
@@ -189,8 +188,8 @@ void Motor::empezar(ModoDictado modo) {
     ContextoPrograma programa = puertos_.programa->ventana_activa();
     estado_.tono = puertos_.programa->tono_de_programa(programa);
     estado_.contexto_programa = std::move(programa);
-    registrar(fmt::format("[atajo] escribiendo en {} -> tono {}",
-                          forma_depuracion(estado_.contexto_programa.programa), estado_.tono));
+    registrar(fmt::format("[atajo] escribiendo en {} -> tono {}", forma_depuracion(estado_.contexto_programa.programa),
+                          estado_.tono));
     if (Hecho h = estado_.grabadora->iniciar_grabacion(); !h)
         registrar("[atajo] no se pudo abrir el microfono: " + h.error());
     reproducir_sonido(Sonido::Inicio);
@@ -231,8 +230,7 @@ void Motor::terminar() {
 }
 
 void Motor::cancelar(EventoAtajo evento) {
-    if (evento.tipo == EventoAtajo::Escape || evento.tipo == EventoAtajo::Cancelar)
-        reproducir_sonido(Sonido::Error);
+    if (evento.tipo == EventoAtajo::Escape || evento.tipo == EventoAtajo::Cancelar) reproducir_sonido(Sonido::Error);
     estado_.grabadora->cancelar_grabacion();
     vaciar_pendientes();
     emitir_estado(EstadoIsla::Reposo, std::nullopt);
@@ -257,8 +255,8 @@ void Motor::guardar_palabra() {
                 resultado = "Some(Err(" + forma_depuracion(r.error()) + "))";
             }
         }
-        registrar(fmt::format("[diccionario] seleccion de {} chars -> {}", contar_escalares(seleccion.valor()),
-                              resultado));
+        registrar(
+            fmt::format("[diccionario] seleccion de {} chars -> {}", contar_escalares(seleccion.valor()), resultado));
     }
     if (anadida) {
         reproducir_sonido(Sonido::Hecho);

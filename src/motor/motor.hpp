@@ -1,13 +1,13 @@
 #pragma once
 
+#include "motor/estado_motor.hpp"
+#include "motor/isla.hpp"
+#include "motor/sonidos.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
-
-#include "motor/estado_motor.hpp"
-#include "motor/isla.hpp"
-#include "motor/sonidos.hpp"
 
 // The dictation engine: one long-lived thread that owns the recorder, the history connection, the
 // hotkey machine and the pending UI states, and is reached by other threads only through channels.

@@ -59,11 +59,11 @@ PendienteId guardar_pendiente(const BytesWav& wav) {
     preparar_carpeta_de(*principal);
     // When the older recording cannot move, this one goes beside it rather than over it.
     const fs::path destino = apartar(p, *principal) ? *principal : libre_al_lado(*principal);
-    Hecho escrito = escribir_archivo_privado(
-        destino, std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
+    Hecho escrito = escribir_archivo_privado(destino,
+                                             std::string_view(reinterpret_cast<const char*>(wav.data()), wav.size()));
     if (!escrito) {
-        informar(fmt::format("[atajo] no se pudo guardar la grabación pendiente ({}): {}",
-                             destino.filename().string(), escrito.error()));
+        informar(fmt::format("[atajo] no se pudo guardar la grabación pendiente ({}): {}", destino.filename().string(),
+                             escrito.error()));
         return 0;
     }
     const PendienteId id = ++p.ultimo;

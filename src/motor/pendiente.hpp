@@ -1,9 +1,9 @@
 #pragma once
 
+#include "motor/tipos.hpp"
+
 #include <cstdint>
 #include <string_view>
-
-#include "motor/tipos.hpp"
 
 // Each request's recording on disk from the start of its request until it succeeds. The newest
 // recording sent and, once requests have ended, the newest failure are at dictado-pendiente.wav; an

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "comun/canal.hpp"
+#include "comun/resultado.hpp"
+#include "motor/atajo.hpp"
+#include "motor/tipos.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "comun/canal.hpp"
-#include "comun/resultado.hpp"
-#include "motor/atajo.hpp"
-#include "motor/tipos.hpp"
 
 class ReproductorSonido;
 class VersionWebview;

@@ -1,9 +1,8 @@
+#include "comun/texto.hpp"
+#include "comun/unicode.hpp"
 #include "motor/motor.hpp"
 
 #include <fmt/format.h>
-
-#include "comun/texto.hpp"
-#include "comun/unicode.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include <fmt/format.h>
-
 #include "motor/motor.hpp"
+
+#include <fmt/format.h>
 
 std::string forma_depuracion(std::string_view texto) {
     std::string salida = "\"";
@@ -15,8 +15,7 @@ std::string forma_depuracion(std::string_view texto) {
             default:
                 if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
                     salida += fmt::format("\\u{{{:x}}}", static_cast<unsigned char>(c));
-                else
-                    salida += c;
+                else salida += c;
         }
     }
     return salida + "\"";

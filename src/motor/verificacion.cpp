@@ -1,13 +1,13 @@
 #include "motor/verificacion.hpp"
 
-#include <chrono>
-#include <thread>
-
-#include <fmt/format.h>
-
 #include "comun/hilo.hpp"
 #include "comun/texto.hpp"
 #include "comun/unicode.hpp"
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <thread>
 
 void normalizar_texto(std::string_view texto, std::string& salida) {
     std::string uno;
@@ -59,8 +59,8 @@ void verificar_pegado(const Emisor<std::string>& emisor_rescates, const std::str
     // A field read as empty after a paste of letters or digits did not take it.
     std::size_t caracteres = 0;
     bool presente = dictado_presente(texto, campo.texto.value_or(std::string()), &caracteres);
-    log(fmt::format("[verifica] campo {} chars, pegado {} ({})", caracteres, presente ? "presente" : "AUSENTE -> rescate",
-                    campo.detalle));
+    log(fmt::format("[verifica] campo {} chars, pegado {} ({})", caracteres,
+                    presente ? "presente" : "AUSENTE -> rescate", campo.detalle));
     if (!presente) emisor_rescates.enviar(texto);
 }
 
@@ -68,9 +68,8 @@ Hecho lanzar_verificacion(Emisor<std::string> emisor_rescates, std::string texto
                           Registro registrar) {
     if (!lector) return fallo(SIN_HILO);
     // A verification that fails hands nothing back: the paste counts as done.
-    return lanzar_hilo("[verifica] la verificación del pegado",
-                       [emisor = std::move(emisor_rescates), texto = std::move(texto), lector,
-                        registrar = std::move(registrar), pegado = lector->lugar_del_pegado()] {
-                           verificar_pegado(emisor, texto, *lector, registrar, pegado);
-                       });
+    return lanzar_hilo(
+        "[verifica] la verificación del pegado",
+        [emisor = std::move(emisor_rescates), texto = std::move(texto), lector, registrar = std::move(registrar),
+         pegado = lector->lugar_del_pegado()] { verificar_pegado(emisor, texto, *lector, registrar, pegado); });
 }

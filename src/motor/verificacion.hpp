@@ -1,14 +1,14 @@
 #pragma once
 
+#include "comun/canal.hpp"
+#include "comun/resultado.hpp"
+#include "motor/insercion.hpp"
+
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-
-#include "comun/canal.hpp"
-#include "comun/resultado.hpp"
-#include "motor/insercion.hpp"
 
 inline constexpr int ESPERA_VERIFICACION_MS = 400;
 inline constexpr std::size_t LARGO_AGUJA = 24;

@@ -1,12 +1,12 @@
 #include "motor/vigilante.hpp"
 
-#include <chrono>
-#include <optional>
-#include <thread>
-
 #include "comun/hilo.hpp"
 #include "comun/unicode.hpp"
 #include "motor/correccion.hpp"
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -61,8 +61,7 @@ Hecho lanzar_vigilante(std::string texto, Emisor<PropuestaCorreccion> emisor_pro
                        std::shared_ptr<LectorCampo> lector) {
     if (!lector) return fallo(SIN_HILO);
     // A watcher that fails only proposes nothing.
-    return lanzar_hilo("[correccion] el vigilante", [emisor = std::move(emisor_propuestas), texto = std::move(texto),
-                                                      lector, pegado = lector->lugar_del_pegado()] {
-        vigilar(emisor, texto, *lector, pegado);
-    });
+    return lanzar_hilo("[correccion] el vigilante",
+                       [emisor = std::move(emisor_propuestas), texto = std::move(texto), lector,
+                        pegado = lector->lugar_del_pegado()] { vigilar(emisor, texto, *lector, pegado); });
 }

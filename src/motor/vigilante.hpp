@@ -1,12 +1,12 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "comun/canal.hpp"
 #include "comun/resultado.hpp"
 #include "motor/insercion.hpp"
 #include "motor/tipos.hpp"
+
+#include <memory>
+#include <string>
 
 inline constexpr int PLAZO_VIGILANCIA_S = 20;
 inline constexpr int INTERVALO_VIGILANCIA_MS = 400;

@@ -75,7 +75,7 @@ public:
 class VentanaNativa {
 public:
     virtual ~VentanaNativa() = default;
-    virtual void mostrar() = 0;  // maps it; a window that is not focusable is never activated
+    virtual void mostrar() = 0;    // maps it; a window that is not focusable is never activated
     virtual void presentar() = 0;  // shows, raises and focuses it (a focusable window)
     virtual void ocultar() = 0;
     virtual bool visible() const = 0;
@@ -119,7 +119,7 @@ public:
     virtual void servir_recursos(ProveedorRecursos proveedor) = 0;
     // Builds a window (UI thread). The receptor must outlive the window.
     virtual Resultado<std::unique_ptr<VentanaNativa>> crear_ventana(const OpcionesVentana& opciones,
-                                                                     ReceptorVentana& receptor) = 0;
+                                                                    ReceptorVentana& receptor) = 0;
     // Any thread: runs `tarea` on the UI thread, in the order of the calls, never waiting for it.
     virtual void publicar(std::function<void()> tarea) = 0;
     // UI thread: runs `tarea` on the UI thread after `ms` milliseconds.

@@ -28,7 +28,7 @@ public:
 
 struct OpcionesBandeja {
     std::string id;
-    std::string titulo;  // the tooltip
+    std::string titulo;                    // the tooltip
     std::vector<std::uint8_t> icono_rgba;  // square, 8 bits per channel, rows top to bottom
     int icono_lado = 0;
 };

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "comun/resultado.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "comun/resultado.hpp"
 
 // Whatever the clipboard held, every format of it, as saved before a paste so that it can go back
 // afterwards. Opaque to the portable code, which only asks whether it is empty and logs `omitidos`.

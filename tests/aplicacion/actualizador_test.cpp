@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <random>
-#include <unistd.h>
 
 namespace {
 
@@ -42,11 +42,12 @@ std::string leer(const fs::path& ruta) {
 std::string manifiesto(const std::string& version, const std::string& url, const std::string& firma) {
     nlohmann::json entrada = {{"url", url}};
     if (!firma.empty()) entrada["signature"] = firma;
-    return nlohmann::json{{"version", version},
-                          {"notes", "notas"},
-                          {"pub_date", "2026-01-01T00:00:00Z"},
-                          {"platforms", {{"windows-x86_64", {{"url", "https://x/y.exe"}, {"signature", "z"}}},
-                                         {"linux-x86_64", entrada}}}}
+    return nlohmann::json{
+        {"version", version},
+        {"notes", "notas"},
+        {"pub_date", "2026-01-01T00:00:00Z"},
+        {"platforms",
+         {{"windows-x86_64", {{"url", "https://x/y.exe"}, {"signature", "z"}}}, {"linux-x86_64", entrada}}}}
         .dump();
 }
 
@@ -106,7 +107,7 @@ TEST_F(ActualizadorPrueba, UnaVersionNuevaBienFirmadaSeOfreceSeInstalaYReinicia)
                                               a_base64(claves_.firmar(paquete))));
     // A process still running the old file keeps reading the old bytes: the file is replaced, not rewritten.
     std::ifstream abierto(ejecutable_, std::ios::binary);
-    struct stat antes {};
+    struct stat antes{};
     ASSERT_EQ(stat(ejecutable_.c_str(), &antes), 0);
 
     EXPECT_EQ(comprobar(), (Lineas{"[actualizador] hay 1.0.6; se pregunta", "[actualizador] instalada; reinicio"}));
@@ -120,7 +121,7 @@ TEST_F(ActualizadorPrueba, UnaVersionNuevaBienFirmadaSeOfreceSeInstalaYReinicia)
     EXPECT_EQ(servicio_.cuenta_de("/descargas/sibra-1.0.6"), 1);
 
     EXPECT_EQ(leer(ejecutable_), paquete);
-    struct stat despues {};
+    struct stat despues{};
     ASSERT_EQ(stat(ejecutable_.c_str(), &despues), 0);
     EXPECT_EQ(despues.st_mode & 0777, 0755u);
     EXPECT_NE(despues.st_ino, antes.st_ino);
@@ -131,10 +132,11 @@ TEST_F(ActualizadorPrueba, UnaVersionNuevaBienFirmadaSeOfreceSeInstalaYReinicia)
 
 TEST_F(ActualizadorPrueba, MasTardeSoloDejaSuLineaYNoDescargaNada) {
     const std::string paquete = "nuevo";
-    publicar_manifiesto(servicio_, manifiesto("2.0.0", publicar_paquete(servicio_, "p", paquete),
-                                              claves_.firmar(paquete, true)));
+    publicar_manifiesto(servicio_,
+                        manifiesto("2.0.0", publicar_paquete(servicio_, "p", paquete), claves_.firmar(paquete, true)));
     dialogos_->aceptar = false;
-    EXPECT_EQ(comprobar(), (Lineas{"[actualizador] hay 2.0.0; se pregunta", "[actualizador] el usuario dijo mas tarde"}));
+    EXPECT_EQ(comprobar(),
+              (Lineas{"[actualizador] hay 2.0.0; se pregunta", "[actualizador] el usuario dijo mas tarde"}));
     EXPECT_FALSE(instalado());
     EXPECT_EQ(servicio_.cuenta_de("/descargas/p"), 0);
     EXPECT_EQ(reinicios_, 0);
@@ -168,13 +170,17 @@ TEST_F(ActualizadorPrueba, NadaSeInstalaSinUnPaqueteNuevoFirmadoConLaClaveConfig
          },
          {}},
         {"manifiesto sin firma",
-         [&](ServicioPruebas& s) { publicar_manifiesto(s, manifiesto("1.0.6", publicar_paquete(s, "a", paquete), "")); },
+         [&](ServicioPruebas& s) {
+             publicar_manifiesto(s, manifiesto("1.0.6", publicar_paquete(s, "a", paquete), ""));
+         },
          {"[actualizador] no se pudo comprobar: el paquete no está firmado"}},
         {"paquete cambiado",
          [&](ServicioPruebas& s) {
-             publicar_manifiesto(s, manifiesto("1.0.6", publicar_paquete(s, "a", paquete + "!"), claves_.firmar(paquete)));
+             publicar_manifiesto(s,
+                                 manifiesto("1.0.6", publicar_paquete(s, "a", paquete + "!"), claves_.firmar(paquete)));
          },
-         {"[actualizador] hay 1.0.6; se pregunta", "[actualizador] fallo al instalar: la firma del paquete no es válida"}},
+         {"[actualizador] hay 1.0.6; se pregunta",
+          "[actualizador] fallo al instalar: la firma del paquete no es válida"}},
         {"firmado con otra clave",
          [&](ServicioPruebas& s) {
              publicar_manifiesto(s, manifiesto("1.0.6", publicar_paquete(s, "a", paquete), otras.firmar(paquete)));
@@ -199,10 +205,12 @@ TEST_F(ActualizadorPrueba, NadaSeInstalaSinUnPaqueteNuevoFirmadoConLaClaveConfig
           "[actualizador] fallo al instalar: la respuesta del servidor es demasiado grande"}},
         {"sin entrada para esta plataforma",
          [&](ServicioPruebas& s) {
-             publicar_manifiesto(s, R"({"version":"1.0.6","platforms":{"windows-x86_64":{"url":"https://a/b","signature":"c"}}})");
+             publicar_manifiesto(
+                 s, R"({"version":"1.0.6","platforms":{"windows-x86_64":{"url":"https://a/b","signature":"c"}}})");
          },
          {"[actualizador] no se pudo comprobar: el manifiesto no trae paquete para linux-x86_64"}},
-        {"manifiesto roto", [&](ServicioPruebas& s) { publicar_manifiesto(s, "{no es json"); },
+        {"manifiesto roto",
+         [&](ServicioPruebas& s) { publicar_manifiesto(s, "{no es json"); },
          {"[actualizador] no se pudo comprobar: el manifiesto no se puede leer"}},
         {"versión que no es semántica",
          [&](ServicioPruebas& s) { publicar_manifiesto(s, manifiesto("1.0.6\nfalsa", "https://a/b", "c")); },
@@ -251,7 +259,9 @@ TEST(Versiones, PrecedenciaSemantica) {
         const char* b;
         std::optional<int> r;
     } casos[] = {
-        {"1.0.6", "1.0.5", 1},         {"1.0.5", "1.0.5", 0},        {"1.0.4", "1.0.5", -1},
+        {"1.0.6", "1.0.5", 1},
+        {"1.0.5", "1.0.5", 0},
+        {"1.0.4", "1.0.5", -1},
         // clang-format off
         {"1.10.0", "1.9.9", 1},        {"2.0.0", "1.99.99", 1},      {"1.0.5-rc.1", "1.0.5", -1},
         {"1.0.5", "1.0.5-rc.1", 1},    {"1.0.5-rc.2", "1.0.5-rc.10", -1}, {"1.0.5-alpha", "1.0.5-1", 1},
@@ -259,7 +269,7 @@ TEST(Versiones, PrecedenciaSemantica) {
         {"v1.0.6", "1.0.5", std::nullopt}, {"1.0.x", "1.0.5", std::nullopt}, {"", "1.0.5", std::nullopt},
         {"1.0.6-", "1.0.5", std::nullopt}, {"99999999999999999999.0.0", "1.0.5", std::nullopt},
     };
-        // clang-format on
+    // clang-format on
     for (const auto& c : casos) EXPECT_EQ(comparar_versiones(c.a, c.b), c.r) << c.a << " vs " << c.b;
 }
 

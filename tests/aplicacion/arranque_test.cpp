@@ -78,7 +78,9 @@ TEST(PrimerArranque, LaMarcaSeCreaUnaVezYCualquierCosaConSuNombreCuenta) {
     EXPECT_TRUE(primer_arranque(std::nullopt)) << "sin carpeta se saluda";
 
     // A folder that cannot be made (its parent is a file): the greeting comes every time, without an error.
-    { std::ofstream(raiz / "archivo") << "x"; }
+    {
+        std::ofstream(raiz / "archivo") << "x";
+    }
     EXPECT_TRUE(primer_arranque(raiz / "archivo" / "carpeta"));
     EXPECT_TRUE(primer_arranque(raiz / "archivo" / "carpeta"));
     fs::remove_all(raiz);

@@ -130,7 +130,7 @@ TEST_F(BandejaPrueba, LosElementosHacenLoSuyo) {
     struct Caso {
         const char* id;
         const char* copia;  // nullptr: nothing is copied
-    // clang-format off
+        // clang-format off
     } casos[] = {{"rec-2", "segundo_"}, {"rec-", "nuevo"}, {"rec-x", "nuevo"}, {"rec--1", "nuevo"},
                  {"rec-99999999999999999999", "nuevo"}, {"rec-+1", "primero"}, {"rec-007", nullptr},
                  {"rec-3", nullptr}, {"otro", nullptr}};

@@ -59,7 +59,9 @@ TEST(ComandosPaginas, UnaPaginaLlamaALosCatorceYCadaErrorDeArgumentoLeLlega) {
     pagina.cargar();
 
     auto falta = [](const char* comando, const char* clave) { return error_argumento(comando, clave, "falta"); };
-    auto texto = [](const char* comando, const char* clave) { return error_argumento(comando, clave, "debe ser un texto"); };
+    auto texto = [](const char* comando, const char* clave) {
+        return error_argumento(comando, clave, "debe ser un texto");
+    };
     const std::string entero = error_argumento("historial_buscar", "limite", "debe ser un número entero");
     struct Caso {
         const char* comando;
@@ -81,7 +83,9 @@ TEST(ComandosPaginas, UnaPaginaLlamaALosCatorceYCadaErrorDeArgumentoLeLlega) {
         {"entrar", basura, nullptr, falta("entrar", "correo")},
         {"crear_cuenta", {{"nombre", "Ana"}, {"correo", "a@b.c"}, {"contrasena", "x"}}, false, ""},
         {"crear_cuenta", {{"correo", "a@b.c"}, {"contrasena", "x"}}, nullptr, falta("crear_cuenta", "nombre")},
-        {"crear_cuenta", {{"nombre", "Ana"}, {"correo", "a@b.c"}, {"contrasena", nullptr}}, nullptr,
+        {"crear_cuenta",
+         {{"nombre", "Ana"}, {"correo", "a@b.c"}, {"contrasena", nullptr}},
+         nullptr,
          texto("crear_cuenta", "contrasena")},
         {"historial_buscar", {{"texto", ""}, {"limite", 300}}, json::array(), ""},
         {"historial_buscar", {{"texto", ""}, {"limite", 300.5}}, nullptr, entero},

@@ -60,7 +60,7 @@ TEST(Minisign, AceptaSoloLaFirmaIntegraDeLaClaveConfigurada) {
 
 TEST(Base64, IdaYVueltaYRechazoDeLoQueNoLoEs) {
     for (const std::string& s : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
-                                  std::string("abcd"), std::string("\0\xff\x10", 3)})
+                                 std::string("abcd"), std::string("\0\xff\x10", 3)})
         EXPECT_EQ(de_base64(a_base64(s)), s);
     EXPECT_EQ(a_base64("ab"), "YWI=");
     for (const char* malo : {"YWI", "YW=I", "Y===", "YWI=\n", "YW I=", "=YWI"}) EXPECT_FALSE(de_base64(malo)) << malo;

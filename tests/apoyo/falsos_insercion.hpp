@@ -1,5 +1,9 @@
 #pragma once
 
+#include "plataforma/campo_enfocado.hpp"
+#include "plataforma/entrada.hpp"
+#include "plataforma/portapapeles.hpp"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -9,22 +13,18 @@
 #include <utility>
 #include <vector>
 
-#include "plataforma/campo_enfocado.hpp"
-#include "plataforma/entrada.hpp"
-#include "plataforma/portapapeles.hpp"
-
 // Recording fakes of the clipboard, the synthetic keys and the focused field.
 
 struct FalsoPortapapeles : Portapapeles {
     using Portapapeles::escribir;
 
-    std::optional<std::string> texto;  // nothing: no text on the clipboard
+    std::optional<std::string> texto;                   // nothing: no text on the clipboard
     std::vector<ContenidoPortapapeles::Formato> otros;  // formats beside the text
     std::vector<std::string> omitidos;                  // what a save leaves out
     std::optional<std::string> seleccion;
     bool rechazar_escritura = false;
-    std::vector<std::string> escrito;  // every write, in order
-    std::vector<ClaseTexto> clases;    // the class of each write
+    std::vector<std::string> escrito;     // every write, in order
+    std::vector<ClaseTexto> clases;       // the class of each write
     std::optional<std::string> al_pegar;  // what the clipboard held when the keys went in
     std::uint64_t contador = 0;           // what cambios() answers; every write moves it
     std::atomic<int> guardados = 0;       // saves done (counted once each has read)

@@ -186,9 +186,8 @@ int main(int argc, char** argv) {
     campos["contrasena"] = clave;
     GtkWidget* sin = con_etiqueta(caja, "sin-pegado", gtk_entry_new(), false);
     // Ctrl+V reaches an entry as the "paste-clipboard" key binding signal: stopping it drops the paste.
-    g_signal_connect(sin, "paste-clipboard", G_CALLBACK(+[](GtkWidget* w, gpointer) {
-                         g_signal_stop_emission_by_name(w, "paste-clipboard");
-                     }),
+    g_signal_connect(sin, "paste-clipboard",
+                     G_CALLBACK(+[](GtkWidget* w, gpointer) { g_signal_stop_emission_by_name(w, "paste-clipboard"); }),
                      nullptr);
     campos["sin-pegado"] = sin;
     campos["boton"] = con_etiqueta(caja, "boton", gtk_button_new_with_label("Botón"), false);

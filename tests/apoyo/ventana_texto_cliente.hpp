@@ -1,12 +1,12 @@
 #pragma once
 
+#include "apoyo/proceso.hpp"
+
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "apoyo/proceso.hpp"
 
 // The target window `ventana_texto` run by a test: started with a field focused, driven through its
 // orders, its fields read back from the files it writes.

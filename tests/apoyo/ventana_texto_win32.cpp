@@ -61,31 +61,29 @@ void exportar(int i) {
 
 LRESULT CALLBACK proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     switch (m) {
-    case WM_APP:
-        if (wp < CAMPOS) {
-            SetForegroundWindow(w);
-            SetFocus(campos[wp]);
-        }
-        return 0;
-    case WM_APP + 1:
-        if (wp < CAMPOS) {
-            SendMessageW(campos[wp], EM_SETSEL, 0, -1);
-            SendMessageW(campos[wp], WM_COPY, 0, 0);
-        }
-        return 0;
-    case WM_TIMER:
-        if (wp == TEMPORIZADOR_PEGAR) {
-            KillTimer(w, TEMPORIZADOR_PEGAR);
-            if (pegar_en) SendMessageW(pegar_en, WM_PASTE, 0, 0);
-            pegar_en = nullptr;
-        }
-        return 0;
-    case WM_COMMAND:
-        if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) >= 100 && LOWORD(wp) < 100 + CAMPOS) exportar(LOWORD(wp) - 100);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
+        case WM_APP:
+            if (wp < CAMPOS) {
+                SetForegroundWindow(w);
+                SetFocus(campos[wp]);
+            }
+            return 0;
+        case WM_APP + 1:
+            if (wp < CAMPOS) {
+                SendMessageW(campos[wp], EM_SETSEL, 0, -1);
+                SendMessageW(campos[wp], WM_COPY, 0, 0);
+            }
+            return 0;
+        case WM_TIMER:
+            if (wp == TEMPORIZADOR_PEGAR) {
+                KillTimer(w, TEMPORIZADOR_PEGAR);
+                if (pegar_en) SendMessageW(pegar_en, WM_PASTE, 0, 0);
+                pegar_en = nullptr;
+            }
+            return 0;
+        case WM_COMMAND:
+            if (HIWORD(wp) == EN_CHANGE && LOWORD(wp) >= 100 && LOWORD(wp) < 100 + CAMPOS) exportar(LOWORD(wp) - 100);
+            return 0;
+        case WM_DESTROY: PostQuitMessage(0); return 0;
     }
     return DefWindowProcW(w, m, wp, lp);
 }

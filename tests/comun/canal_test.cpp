@@ -20,7 +20,9 @@ TEST(Canal, EntregaEnOrdenYSabeCuandoNoQuedanEmisores) {
 
     copia.enviar(3);
     canal.emisor = Emisor<int>();
-    { Emisor<int> morira = std::move(copia); }
+    {
+        Emisor<int> morira = std::move(copia);
+    }
     // What was sent before the last sender went is still delivered, then the end is reported.
     EXPECT_EQ(canal.receptor.esperar(0ms).mensaje, 3);
     EXPECT_TRUE(canal.receptor.esperar(10s).desconectado);

@@ -51,8 +51,9 @@ TEST(LanzarHilo, CorreLaTareaYUnaExcepcionSoloDejaSuLinea) {
     {
         std::lock_guard<std::mutex> c(informes().candado);
         std::sort(informes().lineas.begin(), informes().lineas.end());
-        EXPECT_EQ(informes().lineas, (std::vector<std::string>{"[prueba] la que falla: se rompió",
-                                                               "[prueba] la que lanza otra cosa: excepción desconocida"}));
+        EXPECT_EQ(informes().lineas,
+                  (std::vector<std::string>{"[prueba] la que falla: se rompió",
+                                            "[prueba] la que lanza otra cosa: excepción desconocida"}));
     }
     fijar_informador(nullptr);
 }

@@ -39,9 +39,9 @@ TEST(Unicode, MinusculasCompletas) {
         {"CANCIÓN ÑANDÚ", "canción ñandú"},
         {"İstanbul", "i\xCC\x87stanbul"},  // longer than the input
         {"ΟΔΟΣ ΣΑΣ", "οδος σας"},
-        {"Σ", "σ"},                          // alone: not final
+        {"Σ", "σ"},  // alone: not final
         {"ΑΣ.", "ας."},
-        {"ΑΣ'Α", "ασ'α"},                    // a case-ignorable sign does not end the word
+        {"ΑΣ'Α", "ασ'α"},  // a case-ignorable sign does not end the word
         {"ǅ Ⅳ Ａ 𐐀", "ǆ ⅳ ａ 𐐨"},
         {"a\xFF", "a\xEF\xBF\xBD"},
     };

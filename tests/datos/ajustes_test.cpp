@@ -79,7 +79,8 @@ TEST(AjustesPorDefecto, LosDelAnfitrionDePruebaDeLasPaginasSonLosMismos) {
         const std::string clave = std::string(recortar_espacios(linea.substr(0, dos_puntos)));
         std::string valor = std::string(recortar_espacios(linea.substr(dos_puntos + 2)));
         if (!valor.empty() && valor.back() == ',') valor.pop_back();
-        if (valor.size() >= 2 && valor.front() == '\'' && valor.back() == '\'') valor = '"' + valor.substr(1, valor.size() - 2) + '"';
+        if (valor.size() >= 2 && valor.front() == '\'' && valor.back() == '\'')
+            valor = '"' + valor.substr(1, valor.size() - 2) + '"';
         auto leido = leer_json(valor);
         ASSERT_TRUE(leido.ok()) << linea;
         pagina[clave] = *leido;
@@ -95,8 +96,8 @@ TEST(AjustesPorDefecto, CadaAjusteSeLeeComoElProgramaLoUsa) {
     EXPECT_FALSE(ajuste_barra_tareas(defectos));
     EXPECT_FALSE(ajuste_proponer_palabras(defectos));
     // A value of another type: the switches that are on unless false stay on, the others off.
-    const json raros = {{"arranque", "no"}, {"sonidos", 0}, {"emojis", "MUCHOS"}, {"barra_tareas", 1},
-                        {"proponer_palabras", "true"}};
+    const json raros = {
+        {"arranque", "no"}, {"sonidos", 0}, {"emojis", "MUCHOS"}, {"barra_tareas", 1}, {"proponer_palabras", "true"}};
     EXPECT_TRUE(ajuste_arranque(raros));
     EXPECT_TRUE(ajuste_sonidos(raros));
     EXPECT_EQ(ajuste_emojis(raros), "SUTIL");

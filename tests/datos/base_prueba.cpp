@@ -45,7 +45,8 @@ std::int64_t utc(int anio, int mes, int dia, int hora, int minuto, int segundo) 
     const int y = anio - (mes <= 2);
     const int era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(mes + (mes > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(dia) - 1;
+    const unsigned doy = (153 * static_cast<unsigned>(mes + (mes > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(dia) -
+                         1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     const std::int64_t dias = static_cast<std::int64_t>(era) * 146097 + static_cast<std::int64_t>(doe) - 719468;
     return dias * 86400 + hora * 3600 + minuto * 60 + segundo;

@@ -106,7 +106,8 @@ TEST_F(Bitacora, HilosALaVezDejanLineasEnteras) {
     std::vector<std::thread> hilos;
     for (int h = 0; h < HILOS; ++h)
         hilos.emplace_back([h] {
-            for (int i = 0; i < LINEAS; ++i) registrar("[prueba] hilo " + std::to_string(h) + " " + std::string(100, 'x'));
+            for (int i = 0; i < LINEAS; ++i)
+                registrar("[prueba] hilo " + std::to_string(h) + " " + std::string(100, 'x'));
         });
     for (auto& hilo : hilos) hilo.join();
     const std::string todo = leer_todo(archivo());

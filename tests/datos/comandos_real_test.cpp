@@ -1,5 +1,6 @@
 // The account's commands through the pages' dispatcher, over the real session and the test back end.
 #include "datos/comandos.hpp"
+
 #include "datos/entorno_cuenta.hpp"
 
 #include <gtest/gtest.h>

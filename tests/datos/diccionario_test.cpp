@@ -29,9 +29,9 @@ TEST(NormalizarPalabra, Regla) {
         {"¿? ... !!", std::nullopt},
         {"", std::nullopt},
         {"2024", std::nullopt},
-        {"½", std::nullopt},       // a number, no letter
+        {"½", std::nullopt},  // a number, no letter
         {"R2-D2", "R2-D2"},
-        {"Ⅳ", "Ⅳ"},              // a letter number is alphabetic
+        {"Ⅳ", "Ⅳ"},  // a letter number is alphabetic
         {enes48, enes48},
         {enes48 + "ñ", std::nullopt},
         {"!" + std::string(48, 'a') + "!", std::string(48, 'a')},  // the limit is counted after trimming

@@ -33,10 +33,9 @@ TEST_F(Estadistica, HistorialVacio) {
     fijar_ahora_sqlite(utc(2024, 6, 1, 12));
     auto r = estadisticas();
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(volcar_json(*r),
-              R"({"palabras_hoy":0,"palabras_total":0,"dictados_total":0,"racha":0,"mejor_racha":0,)"
-              R"("palabras_diccionario":0,"por_dia":[],"por_programa":[],)"
-              R"("hitos_siempre":[100,500,1000,5000,10000,25000],"avance_siempre":0.0})");
+    EXPECT_EQ(volcar_json(*r), R"({"palabras_hoy":0,"palabras_total":0,"dictados_total":0,"racha":0,"mejor_racha":0,)"
+                               R"("palabras_diccionario":0,"por_dia":[],"por_programa":[],)"
+                               R"("hitos_siempre":[100,500,1000,5000,10000,25000],"avance_siempre":0.0})");
 }
 
 TEST_F(Estadistica, DiasLocalesAlrededorDelCambioDeHora) {
@@ -50,7 +49,8 @@ TEST_F(Estadistica, DiasLocalesAlrededorDelCambioDeHora) {
     ASSERT_TRUE(anadir_palabra(base, "alfa").ok());
 
     Estadisticas e = calcular();
-    EXPECT_EQ(e.por_dia, (std::vector<PalabrasDelDia>{{"2024-03-27", 1}, {"2024-03-29", 7}, {"2024-03-31", 30}, {"2024-04-01", 5}}));
+    EXPECT_EQ(e.por_dia, (std::vector<PalabrasDelDia>{
+                             {"2024-03-27", 1}, {"2024-03-29", 7}, {"2024-03-31", 30}, {"2024-04-01", 5}}));
     EXPECT_EQ(e.palabras_hoy, 5);
     EXPECT_EQ(e.palabras_total, 43);
     EXPECT_EQ(e.dictados_total, 5);
@@ -63,21 +63,22 @@ TEST_F(Estadistica, DiasLocalesAlrededorDelCambioDeHora) {
 
     auto r = estadisticas();
     ASSERT_TRUE(r.ok());
-    EXPECT_EQ(volcar_json((*r)["por_dia"]), R"([["2024-03-27",1],["2024-03-29",7],["2024-03-31",30],["2024-04-01",5]])");
+    EXPECT_EQ(volcar_json((*r)["por_dia"]),
+              R"([["2024-03-27",1],["2024-03-29",7],["2024-03-31",30],["2024-04-01",5]])");
     EXPECT_EQ(volcar_json((*r)["por_programa"]), R"([["word.exe","C:\\word.exe",2],["notas.exe","",1]])");
     std::vector<std::string> claves;
     for (const auto& [clave, valor] : r->items()) claves.push_back(clave);
-    EXPECT_EQ(claves, (std::vector<std::string>{"palabras_hoy", "palabras_total", "dictados_total", "racha", "mejor_racha",
-                                                "palabras_diccionario", "por_dia", "por_programa", "hitos_siempre",
-                                                "avance_siempre"}));
+    EXPECT_EQ(claves, (std::vector<std::string>{"palabras_hoy", "palabras_total", "dictados_total", "racha",
+                                                "mejor_racha", "palabras_diccionario", "por_dia", "por_programa",
+                                                "hitos_siempre", "avance_siempre"}));
 }
 
 TEST_F(Estadistica, OtonoYVentanaDe400Dias) {
     // Back to winter time at 2024-10-27 01:00 UTC: 02:30 local happens twice, both on the 27th.
     fijar_ahora_sqlite(utc(2024, 10, 27, 12));
-    insertar_dictado(base, "antes", 1, utc(2024, 10, 27, 0, 30));  // 02:30 CEST
+    insertar_dictado(base, "antes", 1, utc(2024, 10, 27, 0, 30));    // 02:30 CEST
     insertar_dictado(base, "despues", 2, utc(2024, 10, 27, 1, 30));  // 02:30 CET
-    insertar_dictado(base, "noche", 4, utc(2024, 10, 26, 22, 30));  // 00:30 CEST on the 27th
+    insertar_dictado(base, "noche", 4, utc(2024, 10, 26, 22, 30));   // 00:30 CEST on the 27th
     const std::int64_t borde = utc(2024, 10, 27, 12) - 400 * 86400;
     insertar_dictado(base, "en el borde", 8, borde);
     insertar_dictado(base, "fuera", 16, borde - 1);
@@ -119,15 +120,16 @@ TEST(Racha, ActualYMejor) {
 TEST(Hitos, FilasYAvance) {
     const std::vector<std::uint64_t> fila0 = {100, 500, 1000, 5000, 10000, 25000};
     const std::pair<std::int64_t, std::uint64_t> primeros[] = {
-        {-3, 100}, {4999, 100}, {5000, 500}, {9999, 500}, {10000, 1000}, {24999, 1000},
+        {-3, 100},     {4999, 100},   {5000, 500},    {9999, 500},    {10000, 1000},   {24999, 1000},
         {25000, 5000}, {49999, 5000}, {50000, 10000}, {99999, 10000}, {100000, 25000}, {5000000, 25000}};
     for (auto [total, primero] : primeros) {
         auto h = hitos_para(total);
         ASSERT_EQ(h.size(), 6u);
         EXPECT_EQ(h[0], primero) << total;
     }
-    const std::pair<std::int64_t, double> avances[] = {
-        {0, 0.0}, {50, 0.1}, {99, 0.198}, {100, 0.0}, {1000, 0.4}, {7500, 0.5}, {1000000, 1.0}, {2000000, 1.0}, {-20, 0.0}};
+    const std::pair<std::int64_t, double> avances[] = {{0, 0.0},       {50, 0.1},      {99, 0.198},
+                                                       {100, 0.0},     {1000, 0.4},    {7500, 0.5},
+                                                       {1000000, 1.0}, {2000000, 1.0}, {-20, 0.0}};
     for (auto [total, avance] : avances) EXPECT_NEAR(avance_en_hitos(total, hitos_para(total)), avance, 1e-12) << total;
     EXPECT_EQ(avance_en_hitos(5, {100}), 0.0);
     EXPECT_DOUBLE_EQ(avance_en_hitos(5, {0, 10}), 0.5);

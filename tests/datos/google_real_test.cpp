@@ -1,7 +1,7 @@
-#include "datos/entorno_cuenta.hpp"
+#include "datos/google.hpp"
 
 #include "datos/cuenta.hpp"
-#include "datos/google.hpp"
+#include "datos/entorno_cuenta.hpp"
 #include "datos/servicio.hpp"
 
 #include <arpa/inet.h>
@@ -56,7 +56,10 @@ TEST_F(PruebaGoogle, PorCodigoConPkce) {
     EXPECT_EQ(parametro(a.parametros, "code_challenge").size(), 43u);
     EXPECT_EQ(parametro(a.parametros, "redirect_to").rfind("http://127.0.0.1:1421/", 0), 0u);
     const auto abierta = partes_->navegador.abiertas().at(0);
-    EXPECT_EQ(abierta.rfind(servicio_.url() + "/auth/v1/authorize?provider=google&redirect_to=http%3A%2F%2F127.0.0.1%3A1421%2F", 0), 0u);
+    EXPECT_EQ(
+        abierta.rfind(
+            servicio_.url() + "/auth/v1/authorize?provider=google&redirect_to=http%3A%2F%2F127.0.0.1%3A1421%2F", 0),
+        0u);
 
     const auto visitas = partes_->navegador.visitas();
     ASSERT_EQ(visitas.size(), 2u);

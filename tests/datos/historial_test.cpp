@@ -59,18 +59,21 @@ TEST_F(Historial, AbrirCreaCarpetaYEsquemaUnaSolaVez) {
 #endif
     }
     Base base = abrir();  // the second open changes nothing
-    EXPECT_EQ(consultar_textos(base, "SELECT name, sql FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence' ORDER BY name"),
-              (std::vector<std::string>{
-                  "diccionario|CREATE TABLE diccionario (\n            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                  "            palabra TEXT NOT NULL UNIQUE COLLATE NOCASE,\n            cuando INTEGER NOT NULL\n        )",
-                  "dictados|CREATE TABLE dictados (\n            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-                  "            texto TEXT NOT NULL,\n            palabras INTEGER NOT NULL,\n"
-                  "            cuando INTEGER NOT NULL\n        , programa TEXT NOT NULL DEFAULT '', titulo TEXT NOT NULL "
-                  "DEFAULT '', ruta TEXT NOT NULL DEFAULT '')"}));
+    EXPECT_EQ(
+        consultar_textos(
+            base, "SELECT name, sql FROM sqlite_master WHERE type='table' AND name<>'sqlite_sequence' ORDER BY name"),
+        (std::vector<std::string>{
+            "diccionario|CREATE TABLE diccionario (\n            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+            "            palabra TEXT NOT NULL UNIQUE COLLATE NOCASE,\n            cuando INTEGER NOT NULL\n        )",
+            "dictados|CREATE TABLE dictados (\n            id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+            "            texto TEXT NOT NULL,\n            palabras INTEGER NOT NULL,\n"
+            "            cuando INTEGER NOT NULL\n        , programa TEXT NOT NULL DEFAULT '', titulo TEXT NOT NULL "
+            "DEFAULT '', ruta TEXT NOT NULL DEFAULT '')"}));
     EXPECT_EQ(consultar_textos(base, "SELECT name FROM pragma_table_info('dictados')"),
               (std::vector<std::string>{"id", "texto", "palabras", "cuando", "programa", "titulo", "ruta"}));
-    EXPECT_EQ(consultar_textos(base, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx%' ORDER BY name"),
-              (std::vector<std::string>{"idx_dictados_cuando", "idx_dictados_cuando_palabras", "idx_dictados_programa"}));
+    EXPECT_EQ(
+        consultar_textos(base, "SELECT name FROM sqlite_master WHERE type='index' AND name LIKE 'idx%' ORDER BY name"),
+        (std::vector<std::string>{"idx_dictados_cuando", "idx_dictados_cuando_palabras", "idx_dictados_programa"}));
 }
 
 TEST_F(Historial, BaseAntiguaGanaLasColumnas) {
@@ -78,14 +81,15 @@ TEST_F(Historial, BaseAntiguaGanaLasColumnas) {
         sqlite3* vieja = nullptr;
         std::filesystem::create_directories(carpeta.carpeta());
         ASSERT_EQ(sqlite3_open(carpeta.archivo("historial.sqlite").string().c_str(), &vieja), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(vieja,
-                               "CREATE TABLE dictados (id INTEGER PRIMARY KEY AUTOINCREMENT, texto TEXT NOT NULL, "
-                               "palabras INTEGER NOT NULL, cuando INTEGER NOT NULL);"
-                               "ALTER TABLE dictados ADD COLUMN programa TEXT NOT NULL DEFAULT '';"
-                               "INSERT INTO dictados (texto, palabras, cuando, programa) VALUES ('viejo', 1, 10, 'app.exe');"
-                               "INSERT INTO dictados (texto, palabras, cuando) VALUES ('mas viejo', 2, 5);",
-                               nullptr, nullptr, nullptr),
-                  SQLITE_OK);
+        ASSERT_EQ(
+            sqlite3_exec(vieja,
+                         "CREATE TABLE dictados (id INTEGER PRIMARY KEY AUTOINCREMENT, texto TEXT NOT NULL, "
+                         "palabras INTEGER NOT NULL, cuando INTEGER NOT NULL);"
+                         "ALTER TABLE dictados ADD COLUMN programa TEXT NOT NULL DEFAULT '';"
+                         "INSERT INTO dictados (texto, palabras, cuando, programa) VALUES ('viejo', 1, 10, 'app.exe');"
+                         "INSERT INTO dictados (texto, palabras, cuando) VALUES ('mas viejo', 2, 5);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(vieja);
     }
     Base base = abrir();
@@ -122,9 +126,9 @@ TEST_F(Historial, GuardarYLeerLosUltimos) {
     EXPECT_EQ(d.titulo, "main.cpp");
     EXPECT_EQ(d.ruta, "/usr/bin/code");
     EXPECT_EQ((*filas)[0].texto, "adiós");
-    EXPECT_EQ(volcar_json(entrada_historial(d)),
-              R"({"id":1,"texto":"hola mundo","palabras":2,"cuando":)" + std::to_string(d.cuando) +
-                  R"(,"programa":"code.exe","titulo":"main.cpp"})");
+    EXPECT_EQ(volcar_json(entrada_historial(d)), R"({"id":1,"texto":"hola mundo","palabras":2,"cuando":)" +
+                                                     std::to_string(d.cuando) +
+                                                     R"(,"programa":"code.exe","titulo":"main.cpp"})");
     // Newest by insertion, not by time.
     insertar_dictado(base, "antiguo pero último", 3, 100);
     EXPECT_EQ(ultimos_dictados(base, 1)->at(0).texto, "antiguo pero último");
@@ -205,7 +209,8 @@ TEST_F(Historial, ErroresConSusTextos) {
     EXPECT_EQ(busqueda.error(), roto.error());
 
     sin_carpeta_usuario();
-    for (auto r : {historial_buscar("x", 10), diccionario_listar(), diccionario_anadir("hola"), diccionario_borrar("hola")}) {
+    for (auto r :
+         {historial_buscar("x", 10), diccionario_listar(), diccionario_anadir("hola"), diccionario_borrar("hola")}) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), "no se encontró la carpeta de configuración");
     }
@@ -272,7 +277,11 @@ TEST_F(Historial, UnaBaseDanadaSeApartaYSeEmpiezaOtra) {
         std::function<std::string()> preparar;  // the damaged file's bytes
     };
     const std::vector<Caso> casos = {
-        {"no es una base", [&] { escribir_todo(ruta, std::string(4096, 'z')); return std::string(4096, 'z'); }},
+        {"no es una base",
+         [&] {
+             escribir_todo(ruta, std::string(4096, 'z'));
+             return std::string(4096, 'z');
+         }},
         {"esquema roto", [&] { return base_con_esquema_roto(ruta); }},
     };
     for (const auto& caso : casos) {

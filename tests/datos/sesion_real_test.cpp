@@ -1,8 +1,7 @@
-#include "datos/entorno_cuenta.hpp"
-
 #include "comun/base64.hpp"
 #include "comun/json.hpp"
 #include "datos/cuenta.hpp"
+#include "datos/entorno_cuenta.hpp"
 #include "datos/google.hpp"
 #include "datos/servicio.hpp"
 
@@ -85,9 +84,10 @@ TEST_F(PruebaCuenta, EntrarRecortaElCorreoYNoLaContrasena) {
 }
 
 TEST_F(PruebaCuenta, MensajesDeFalloAlEntrar) {
-    const std::string consejo = "\n      Si te registraste con Google, tu cuenta no tiene contraseña todavía."
-                                "\n      Ponte una en https://sitio.prueba/cuenta/recuperar y vuelve a intentarlo."
-                                "\n      Seguirás pudiendo entrar con Google igual que antes.";
+    const std::string consejo =
+        "\n      Si te registraste con Google, tu cuenta no tiene contraseña todavía."
+        "\n      Ponte una en https://sitio.prueba/cuenta/recuperar y vuelve a intentarlo."
+        "\n      Seguirás pudiendo entrar con Google igual que antes.";
     struct Caso {
         int estado;
         std::string cuerpo;
@@ -120,7 +120,8 @@ TEST_F(PruebaCuenta, MensajesDeFalloAlEntrar) {
     EXPECT_FALSE(refresco_guardado().has_value());
 
     servicio_.parar();
-    for (auto r : {comando::entrar(*sesion_, correo_, contrasena_), comando::crear_cuenta(*sesion_, "a", "b@c.d", "eeeeee")}) {
+    for (auto r :
+         {comando::entrar(*sesion_, correo_, contrasena_), comando::crear_cuenta(*sesion_, "a", "b@c.d", "eeeeee")}) {
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.error(), "sin conexión");
     }
@@ -149,10 +150,12 @@ TEST_F(PruebaCuenta, RespuestasHostilesDanUnMensaje) {
         {"-9223372036854775808", ahora_unix() + std::numeric_limits<std::int64_t>::min()},
     };
     for (const auto& [vida, caduca] : vidas) {
-        servicio_.guionizar(RUTA_PASSWORD, {200, R"({"access_token":"a1","refresh_token":"r1","expires_in":)" + vida + "}"});
+        servicio_.guionizar(RUTA_PASSWORD,
+                            {200, R"({"access_token":"a1","refresh_token":"r1","expires_in":)" + vida + "}"});
         auto r = comando::entrar(*sesion_, correo_, contrasena_);
         ASSERT_TRUE(r.ok()) << r.error();
-        EXPECT_NEAR(static_cast<double>(*entero_json(archivo_acceso(carpeta_)["caduca"])), static_cast<double>(caduca), 5.0);
+        EXPECT_NEAR(static_cast<double>(*entero_json(archivo_acceso(carpeta_)["caduca"])), static_cast<double>(caduca),
+                    5.0);
         (void)sesion_->token_de_acceso(servicio_.clave_anonima());
     }
 }
@@ -193,10 +196,12 @@ TEST_F(PruebaCuenta, UnNuevoArranqueEncuentraLaSesion) {
 
 TEST_F(PruebaCuenta, UnCacheIlegibleSeRenuevaYSeReescribe) {
     entrar();
-    const std::string malos[] = {
-        R"({"acceso":"token-en-claro","caduca":9999999999})",
-        R"({"acceso":")" + a_base64("ajeno-protegido-por-otro") + R"(","caduca":9999999999})",
-        R"({"acceso":5,"caduca":9999999999})", R"({"caduca":9999999999})", "no es json", ""};
+    const std::string malos[] = {R"({"acceso":"token-en-claro","caduca":9999999999})",
+                                 R"({"acceso":")" + a_base64("ajeno-protegido-por-otro") + R"(","caduca":9999999999})",
+                                 R"({"acceso":5,"caduca":9999999999})",
+                                 R"({"caduca":9999999999})",
+                                 "no es json",
+                                 ""};
     int refrescos = 0;
     for (const auto& malo : malos) {
         escribir_todo(carpeta_.archivo("acceso.json"), malo);

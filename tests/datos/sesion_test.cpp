@@ -1,7 +1,8 @@
+#include "datos/sesion.hpp"
+
 #include "datos/cuenta.hpp"
 #include "datos/google.hpp"
 #include "datos/servicio.hpp"
-#include "datos/sesion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -37,9 +38,9 @@ TEST(LeerTokens, RespuestasCorrectasDanLaCaducidad) {
         EXPECT_EQ(t->caduca, c.caduca) << c.cuerpo;
     }
     // Saturates at both ends instead of overflowing.
-    EXPECT_EQ(leer_tokens(200, R"({"access_token":"a","refresh_token":"r","expires_in":-9223372036854775808})", -5)
-                  ->caduca,
-              MINIMO);
+    EXPECT_EQ(
+        leer_tokens(200, R"({"access_token":"a","refresh_token":"r","expires_in":-9223372036854775808})", -5)->caduca,
+        MINIMO);
 }
 
 TEST(LeerTokens, FallosDanSuTexto) {
@@ -71,7 +72,8 @@ TEST(LeerTokens, FallosDanSuTexto) {
 
 TEST(LeerTokens, CuerpoQueNoEsJsonDaElTextoDelAnalizador) {
     const std::string hondo(100000, '[');
-    for (const std::string& cuerpo : {std::string(), std::string("<html>"), hondo, std::string("{\"a\":\xff}"), std::string(R"({"access_token":"a","refresh_token":"r","expires_in":1e400})")}) {
+    for (const std::string& cuerpo : {std::string(), std::string("<html>"), hondo, std::string("{\"a\":\xff}"),
+                                      std::string(R"({"access_token":"a","refresh_token":"r","expires_in":1e400})")}) {
         for (std::uint16_t estado : {200, 400}) {
             auto t = leer_tokens(estado, cuerpo, AHORA);
             ASSERT_FALSE(t.ok());
@@ -102,9 +104,11 @@ TEST(TraducirErrorCuenta, AnadeConsejoAlPrimerTextoQueEncuentra) {
               "Invalid login credentials\n      Si te registraste con Google, tu cuenta no tiene contraseña todavía."
               "\n      Ponte una en https://sitio.prueba/cuenta/recuperar y vuelve a intentarlo."
               "\n      Seguirás pudiendo entrar con Google igual que antes.");
-    EXPECT_EQ(traducir_error_cuenta("User already registered; Email not confirmed"),
-              "User already registered; Email not confirmed\n      Ese correo ya tiene cuenta: entra en vez de crearla.");
-    EXPECT_EQ(traducir_error_cuenta("Email not confirmed"), "Email not confirmed\n      Revisa tu correo y confirma la cuenta.");
+    EXPECT_EQ(
+        traducir_error_cuenta("User already registered; Email not confirmed"),
+        "User already registered; Email not confirmed\n      Ese correo ya tiene cuenta: entra en vez de crearla.");
+    EXPECT_EQ(traducir_error_cuenta("Email not confirmed"),
+              "Email not confirmed\n      Revisa tu correo y confirma la cuenta.");
     EXPECT_EQ(traducir_error_cuenta("invalid login credentials"), "invalid login credentials");
     EXPECT_EQ(traducir_error_cuenta("sin conexión"), "sin conexión");
 }
@@ -124,8 +128,7 @@ TEST(LeerPeticionNavegador, TablaDeLineas) {
         {"GET /Xy_9?access_token=a&refresh_token=b&expires_in=-5 HTTP/1.1", Tipo::Tokens, "", -5},
         {"GET /Xy_9?access_token=a&refresh_token=b&expires_in=9x HTTP/1.1", Tipo::Tokens, "", 3600},
         {"GET /Xy_9?access_token=a&refresh_token=b&expires_in=99999999999999999999 HTTP/1.1", Tipo::Tokens, "", 3600},
-        {"GET /Xy_9?access_token=a&refresh_token=b&expires_in=-9223372036854775808 HTTP/1.1", Tipo::Tokens, "",
-         MINIMO},
+        {"GET /Xy_9?access_token=a&refresh_token=b&expires_in=-9223372036854775808 HTTP/1.1", Tipo::Tokens, "", MINIMO},
         {"GET /Xy_9?access_token=a&refresh_token=b&expires_in=+ HTTP/1.1", Tipo::Tokens, "", 3600},
         {"GET /Xy_9?access_token=a&code=c HTTP/1.1", Tipo::Codigo, "c", 0},
         {"GET /Xy_9?code=&access_token=a&refresh_token=b HTTP/1.1", Tipo::Tokens, "", 3600},

@@ -6,8 +6,8 @@
 #include <gio/gio.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <deque>
 #include <future>
@@ -58,7 +58,8 @@ public:
     }
 
     std::vector<Elemento> elementos(int pid) {
-        auto tarea = std::make_shared<std::packaged_task<std::vector<Elemento>()>>([this, pid] { return recorrer(pid); });
+        auto tarea = std::make_shared<std::packaged_task<std::vector<Elemento>()>>(
+            [this, pid] { return recorrer(pid); });
         auto futuro = tarea->get_future();
         {
             std::lock_guard<std::mutex> g(m_);
@@ -270,11 +271,14 @@ private:
                 leer_primera(*n);
                 if (n->visible && n->componente)
                     pedir(b, n->o, ATSPI_DBUS_INTERFACE_COMPONENT, "GetExtents",
-                          g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)), "((iiii))", &n->extension);
+                          g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN)), "((iiii))",
+                          &n->extension);
                 if (n->visible && n->con_texto)
-                    pedir(b, n->o, ATSPI_DBUS_INTERFACE_TEXT, "GetText", g_variant_new("(ii)", 0, -1), "(s)", &n->texto);
+                    pedir(b, n->o, ATSPI_DBUS_INTERFACE_TEXT, "GetText", g_variant_new("(ii)", 0, -1), "(s)",
+                          &n->texto);
                 // A web view's socket lists no children; the page's root is only handed out by index.
-                if (n->lista_hijos.empty() && n->o.bus == bus_programa) pedir_propiedad(b, n->o, "ChildCount", &n->cuantos);
+                if (n->lista_hijos.empty() && n->o.bus == bus_programa)
+                    pedir_propiedad(b, n->o, "ChildCount", &n->cuantos);
             }
             esperar();
             for (auto& n : nivel) {
@@ -291,7 +295,8 @@ private:
             esperar();
             std::vector<std::unique_ptr<Nodo>> siguiente;
             for (auto& n : nivel) {
-                if (n->extension) g_variant_get(n->extension, "((iiii))", &n->el.x, &n->el.y, &n->el.ancho, &n->el.alto);
+                if (n->extension)
+                    g_variant_get(n->extension, "((iiii))", &n->el.x, &n->el.y, &n->el.ancho, &n->el.alto);
                 if (n->texto) {
                     const char* t = nullptr;
                     g_variant_get(n->texto, "(&s)", &t);

@@ -15,7 +15,7 @@ struct Elemento {
     std::string nombre;  // accessible name: label, aria-label or content
     std::string id;      // the page element's id, when it has one
     std::string texto;   // its own text, for elements with text
-    std::vector<std::string> dentro_de;  // the ids of its ancestors, nearest first
+    std::vector<std::string> dentro_de;     // the ids of its ancestors, nearest first
     int x = 0, y = 0, ancho = 0, alto = 0;  // on the screen
     bool enfocado = false;
     bool activo = true;  // not disabled

@@ -1,10 +1,9 @@
 // The whole program in a headless desktop, driven only from outside: keys through XTest, speech into the
 // virtual microphone, the target window's fields, the test back end's record, the log, the history file
 // and the speaker.
-#include "e2e/programa_e2e.hpp"
-
 #include "comun/json.hpp"
 #include "datos/historial.hpp"
+#include "e2e/programa_e2e.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,8 +43,10 @@ TEST_F(Dictar, SosteniendoLaCombinacionElTextoLlegaAlCampoConTodoLoDemas) {
                                    [&] { isla_al_escuchar = esperar_que(isla_visible, 5s); }));
     EXPECT_TRUE(isla_al_escuchar) << "la ventana flotante no se mostró al escuchar";
 
-    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "Texto dictado de prueba"; }, 20s))
-        << ventana_->contenido("entrada") << "\n" << bitacora().substr(desde);
+    EXPECT_TRUE(ventana_->esperar(
+        "entrada", [](const std::string& t) { return t == "Texto dictado de prueba"; }, 20s))
+        << ventana_->contenido("entrada") << "\n"
+        << bitacora().substr(desde);
     ASSERT_TRUE(esperar_bitacora("[bandeja] refresco en", desde)) << bitacora().substr(desde);
     const std::string b = bitacora().substr(desde);
     EXPECT_NE(b.find("-> Terminar"), std::string::npos) << b;
@@ -87,7 +88,8 @@ TEST_F(Dictar, ConDosToquesSeDictaManosLibresHastaLaTerceraPulsacion) {
     EXPECT_TRUE(dictado_.recibidos().empty()) << "terminó antes de la tercera pulsación";
 
     ASSERT_TRUE(tocar_combinacion());
-    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "manos libres"; }, 20s))
+    EXPECT_TRUE(ventana_->esperar(
+        "entrada", [](const std::string& t) { return t == "manos libres"; }, 20s))
         << bitacora().substr(desde);
     ASSERT_EQ(dictado_.recibidos().size(), 1u);
     EXPECT_GT(nivel_rms(leer_wav(dictado_.recibidos()[0].audio).muestras), 200.0);

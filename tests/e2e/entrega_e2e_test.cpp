@@ -43,7 +43,8 @@ TEST_F(Entrega, UnDictadoQueVenceTrasOtroQueAciertaDejaSuGrabacion) {
     ASSERT_TRUE(dictar_sosteniendo("esta primera grabación se queda esperando al servidor"));
     ASSERT_TRUE(servicio_.esperar_peticiones(RUTA_DICTADO_PRUEBAS, 1, 20s)) << bitacora().substr(desde);
     ASSERT_TRUE(dictar_sosteniendo("y esta segunda llega a tiempo"));
-    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "el segundo a tiempo"; }, 20s))
+    EXPECT_TRUE(ventana_->esperar(
+        "entrada", [](const std::string& t) { return t == "el segundo a tiempo"; }, 20s))
         << bitacora().substr(desde);
     ASSERT_TRUE(esperar_bitacora("[atajo] el dictado fallo: Tardo", desde, 90s)) << bitacora().substr(desde);
 
@@ -105,7 +106,8 @@ TEST_F(Entrega, CuarentaDictadosSeguidosLleganTodosAlCampo) {
         ASSERT_TRUE(soltar_teclas({"Alt_L", "Control_L"}));
         std::this_thread::sleep_for(50ms);  // the user's pace, not a wait for the program
     }
-    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return veces(t, "uno") == DICTADOS; }, 60s))
+    EXPECT_TRUE(ventana_->esperar(
+        "entrada", [](const std::string& t) { return veces(t, "uno") == DICTADOS; }, 60s))
         << veces(ventana_->contenido("entrada"), "uno") << " textos en el campo";
     ASSERT_TRUE(esperar_que([&] { return veces(bitacora().substr(desde), "[verifica]") == DICTADOS; }, 20s))
         << bitacora().substr(desde);
@@ -118,8 +120,8 @@ TEST_F(Entrega, CuarentaDictadosSeguidosLleganTodosAlCampo) {
 TEST_F(Entrega, EnUnaCarpetaDeSoloLecturaCadaEscrituraPerdidaSeAvisa) {
     OpcionesPrograma o;
     // Without overriding file permissions, as any user runs it; what it says on its standard error is read.
-    o.lanzador = {"/bin/sh", "-c", "exec 2>&1; exec /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search -- \"$@\"",
-                  "sh"};
+    o.lanzador = {"/bin/sh", "-c",
+                  "exec 2>&1; exec /usr/bin/setpriv --bounding-set=-dac_override,-dac_read_search -- \"$@\"", "sh"};
     ARRANCAR_O_SALIR(o);
     fs::permissions(carpeta_, fs::perms::owner_read | fs::perms::owner_exec);
 
@@ -141,9 +143,11 @@ TEST_F(Entrega, EnUnaCarpetaDeSoloLecturaCadaEscrituraPerdidaSeAvisa) {
     EXPECT_TRUE(esperar_que(isla_visible, 5s));
     EXPECT_TRUE(reproducir_en_microfono(voz("el segundo sin poder escribir nada")));
     ASSERT_TRUE(soltar_teclas({"Alt_L", "Control_L"}));
-    EXPECT_TRUE(programa_->esperar_linea("[atajo] no se pudo guardar la grabación pendiente (dictado-pendiente.wav): ", 20s));
+    EXPECT_TRUE(
+        programa_->esperar_linea("[atajo] no se pudo guardar la grabación pendiente (dictado-pendiente.wav): ", 20s));
     EXPECT_TRUE(programa_->esperar_linea("[atajo] no se pudo guardar en el historial: ", 20s));
-    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "primero sin carpeta y segundo"; }, 20s))
+    EXPECT_TRUE(ventana_->esperar(
+        "entrada", [](const std::string& t) { return t == "primero sin carpeta y segundo"; }, 20s))
         << ventana_->contenido("entrada");
     fs::permissions(carpeta_, fs::perms::owner_all);
 }

@@ -172,8 +172,8 @@ GrabacionAltavoz::GrabacionAltavoz() {
     posix_spawn_file_actions_init(&acciones);
     posix_spawn_file_actions_addopen(&acciones, 1, archivo_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&acciones, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> argumentos = {"parec", "-d", "speaker.monitor", "--format=s16le", "--rate=16000",
-                                           "--channels=1", "--latency-msec=20"};
+    std::vector<std::string> argumentos = {"parec",        "-d",           "speaker.monitor",  "--format=s16le",
+                                           "--rate=16000", "--channels=1", "--latency-msec=20"};
     auto argv = argv_c(argumentos);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &acciones, nullptr, argv.data(), environ) == 0) pid_ = pid;
@@ -226,7 +226,9 @@ int rafagas_de_sonido(const std::vector<std::int16_t>& muestras, std::chrono::mi
 
 Wav leer_wav(const std::string& b) {
     Wav w;
-    auto u16 = [&](std::size_t p) { return static_cast<unsigned>(static_cast<unsigned char>(b[p]) | (static_cast<unsigned char>(b[p + 1]) << 8)); };
+    auto u16 = [&](std::size_t p) {
+        return static_cast<unsigned>(static_cast<unsigned char>(b[p]) | (static_cast<unsigned char>(b[p + 1]) << 8));
+    };
     auto u32 = [&](std::size_t p) { return u16(p) | (u16(p + 2) << 16); };
     if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return w;
     bool formato = false;

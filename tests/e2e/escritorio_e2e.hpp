@@ -66,7 +66,8 @@ private:
     int pid_ = -1;
 };
 
-// The sounds in a recording: stretches above a very small level (a null sink is digital silence), separated by at least `silencio` of quiet.
+// The sounds in a recording: stretches above a very small level (a null sink is digital silence), separated by at least
+// `silencio` of quiet.
 int rafagas_de_sonido(const std::vector<std::int16_t>& muestras, std::chrono::milliseconds silencio);
 
 // The format of a WAV file and its samples (PCM 16 bits only).

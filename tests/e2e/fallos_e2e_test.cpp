@@ -2,10 +2,9 @@
 // far too large, a history locked by another program, a back end that answers with megabytes of error, a
 // session the service refuses. Each outcome is read from outside: the pages over AT-SPI, the log, the
 // history file, the target window.
+#include "datos/historial.hpp"
 #include "e2e/accesible_e2e.hpp"
 #include "e2e/programa_e2e.hpp"
-
-#include "datos/historial.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -137,7 +136,8 @@ TEST_F(Fallos, UnHistorialDanadoSeGuardaAparteYElDictadoVaAUnoNuevo) {
 TEST_F(Fallos, UnErrorDeQuinceMegasDejaUnaLineaCortaYLaBitacoraAnterior) {
     // An earlier log of 400 KB: one 15 MB line would push it past the size rule, which would then cut it.
     std::string anterior = "2025-01-01 10:00:00.000 [arranque] primera línea de antes\n";
-    while (anterior.size() < 400u * 1024u) anterior += "2025-01-01 10:00:01.000 [atajo] relleno de una bitácora anterior\n";
+    while (anterior.size() < 400u * 1024u)
+        anterior += "2025-01-01 10:00:01.000 [atajo] relleno de una bitácora anterior\n";
     OpcionesPrograma o;
     o.antes_de_arrancar = [&](const fs::path& carpeta) {
         std::ofstream(carpeta / "bitacora.log", std::ios::binary | std::ios::trunc) << anterior;
@@ -160,7 +160,8 @@ TEST_F(Fallos, UnErrorDeQuinceMegasDejaUnaLineaCortaYLaBitacoraAnterior) {
     servicio_.guionizar(RUTA_DICTADO_PRUEBAS, {500, std::string(17u * 1024u * 1024u, 'y'), "text/plain"});
     desde = largo_bitacora();
     dictar("otro error mayor");
-    EXPECT_TRUE(esperar_bitacora("el dictado fallo: Otro(\"la respuesta del servidor es demasiado grande\")", desde, 30s))
+    EXPECT_TRUE(
+        esperar_bitacora("el dictado fallo: Otro(\"la respuesta del servidor es demasiado grande\")", desde, 30s))
         << bitacora().substr(desde, 2000);
 
     const std::string b = bitacora();
@@ -175,7 +176,8 @@ TEST_F(Fallos, TrasUnRefrescoRechazadoLaPuertaSaleSinRecargar) {
     o.ajustes = R"({"idioma": "es"})";
     ARRANCAR_O_SALIR(o);
     ASSERT_EQ(ejecutar({SIBRA_PROGRAMA}).codigo, 0);
-    ASSERT_TRUE(esperar_elemento(pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }, 20s))
+    ASSERT_TRUE(esperar_elemento(
+        pid(), [](const Elemento& e) { return e.id == "pie-correo" && e.texto == CORREO; }, 20s))
         << arbol();
 
     // The next refresh, made by a dictation in the background, is refused for good.
@@ -186,9 +188,12 @@ TEST_F(Fallos, TrasUnRefrescoRechazadoLaPuertaSaleSinRecargar) {
 
     // The gate shows in the window as it is, and the footer no longer names the account.
     EXPECT_TRUE(esperar_elemento(pid(), rol_y_nombre("entry", "Correo"))) << arbol();
-    EXPECT_TRUE(esperar_que([&] {
-        for (const Elemento& e : elementos_de(pid()))
-            if (e.id == "pie-correo" && e.texto == CORREO) return false;
-        return true;
-    }, 5s)) << arbol();
+    EXPECT_TRUE(esperar_que(
+        [&] {
+            for (const Elemento& e : elementos_de(pid()))
+                if (e.id == "pie-correo" && e.texto == CORREO) return false;
+            return true;
+        },
+        5s))
+        << arbol();
 }

@@ -1,11 +1,10 @@
 // The whole program driven through its pages as a user would: elements found through the accessibility
 // layer, real clicks and typing through XTest, outcomes read from the pages, the target window, the log
 // and the per-user files.
-#include "e2e/accesible_e2e.hpp"
-#include "e2e/programa_e2e.hpp"
-
 #include "datos/diccionario.hpp"
 #include "datos/historial.hpp"
+#include "e2e/accesible_e2e.hpp"
+#include "e2e/programa_e2e.hpp"
 
 #include <gtest/gtest.h>
 
@@ -83,8 +82,10 @@ TEST_F(Dictar, ManosLibresTerminaConElBotonDeConfirmarDeLaIsla) {
     ASSERT_TRUE(pulsar(*confirmar));
 
     EXPECT_TRUE(esperar_bitacora("Ok -> Terminar", desde, 5s)) << bitacora().substr(desde);
-    EXPECT_TRUE(ventana_->esperar("entrada", [](const std::string& t) { return t == "terminado con el botón"; }, 20s))
-        << ventana_->contenido("entrada") << "\n" << bitacora().substr(desde);
+    EXPECT_TRUE(ventana_->esperar(
+        "entrada", [](const std::string& t) { return t == "terminado con el botón"; }, 20s))
+        << ventana_->contenido("entrada") << "\n"
+        << bitacora().substr(desde);
     ASSERT_EQ(dictado_.recibidos().size(), 1u);
     EXPECT_GT(nivel_rms(leer_wav(dictado_.recibidos()[0].audio).muestras), 200.0);
 }
@@ -100,14 +101,15 @@ TEST_F(Dictar, LaPalabraCorregidaSeGuardaConElBotonDeLaVentanaDeCorreccion) {
     // The card offers the word for five seconds.
     const auto guardar = esperar_elemento(pid(), rol_y_nombre("push button", "Guardar"), 4s);
     ASSERT_TRUE(guardar) << "la ventana de corrección no ofrece guardar:\n" << arbol();
-    EXPECT_TRUE(esperar_elemento(pid(), [](const Elemento& e) {
-        return e.id == "pregunta" && e.texto.find("Zaragoza") != std::string::npos;
-    }, 1s))
+    EXPECT_TRUE(esperar_elemento(
+        pid(), [](const Elemento& e) { return e.id == "pregunta" && e.texto.find("Zaragoza") != std::string::npos; },
+        1s))
         << arbol();
     ASSERT_TRUE(pulsar(*guardar));
 
     EXPECT_TRUE(esperar_que([] { return contiene(palabras_del_diccionario(), "Zaragoza"); }, 5s))
-        << testing::PrintToString(palabras_del_diccionario()) << "\n" << bitacora().substr(desde);
+        << testing::PrintToString(palabras_del_diccionario()) << "\n"
+        << bitacora().substr(desde);
     EXPECT_TRUE(esperar_que([] { return !ventana_visible("Sibra", 400, 110); }, 5s)) << ventanas_visibles("Sibra");
 }
 
@@ -120,11 +122,14 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
     ASSERT_EQ(ejecutar({SIBRA_PROGRAMA}).codigo, 0);
     // Signed in: the footer names the account and the gate is gone.
     ASSERT_TRUE(entrar_por_la_puerta());
-    EXPECT_TRUE(esperar_que([&] {
-        for (const Elemento& e : elementos_de(pid()))
-            if (e.nombre == "Correo") return false;
-        return true;
-    }, 5s)) << arbol();
+    EXPECT_TRUE(esperar_que(
+        [&] {
+            for (const Elemento& e : elementos_de(pid()))
+                if (e.nombre == "Correo") return false;
+            return true;
+        },
+        5s))
+        << arbol();
 
     // Two dictations into the target window, with the session the page opened.
     const std::string ventana = ejecutar({"xdotool", "search", "--name", std::string("^") + TITULO + "$"}).texto;
@@ -145,7 +150,8 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
     const auto inicio = esperar_elemento(pid(), rol_y_nombre("push button", "Inicio"));
     ASSERT_TRUE(inicio) << arbol();
     ASSERT_TRUE(pulsar(*inicio));
-    EXPECT_TRUE(esperar_elemento(pid(), [](const Elemento& e) { return e.id == "e-hoy" && e.texto == "6"; })) << arbol();
+    EXPECT_TRUE(esperar_elemento(pid(), [](const Elemento& e) { return e.id == "e-hoy" && e.texto == "6"; }))
+        << arbol();
     EXPECT_TRUE(esperar_elemento(pid(), [](const Elemento& e) {
         return e.id == "e-dictados" && e.texto == "2 dictados guardados";
     })) << arbol();
@@ -160,13 +166,14 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
     ASSERT_TRUE(esperar_elemento(pid(), fila("primer dictado de prueba"))) << arbol();
     ASSERT_TRUE(esperar_elemento(pid(), fila("segundo dictado"))) << arbol();
     ASSERT_TRUE(rellenar("entry", "Buscar en tus dictados", "segundo"));
-    EXPECT_TRUE(esperar_que([&] {
-        const auto todos = elementos_de(pid());
-        auto hay = [&](const std::string& t) {
-            return std::any_of(todos.begin(), todos.end(), fila(t));
-        };
-        return hay("segundo dictado") && !hay("primer dictado de prueba");
-    }, 5s)) << arbol();
+    EXPECT_TRUE(esperar_que(
+        [&] {
+            const auto todos = elementos_de(pid());
+            auto hay = [&](const std::string& t) { return std::any_of(todos.begin(), todos.end(), fila(t)); };
+            return hay("segundo dictado") && !hay("primer dictado de prueba");
+        },
+        5s))
+        << arbol();
 }
 
 // The pages take the maker's site from the program at run time: with the site pointed elsewhere (as
@@ -193,10 +200,12 @@ TEST_F(Dictar, LosEnlacesDelSitioAbrenLaDireccionQueUsaElPrograma) {
     ARRANCAR_O_SALIR(o);
     const std::string sitio = servicio_.url() + "/";
     auto abierta = [&](const std::string& direccion) {
-        return esperar_que([&] {
-            const std::string t = leer_todo_archivo(abiertas);
-            return t.find(direccion + "\n") != std::string::npos;
-        }, 10s);
+        return esperar_que(
+            [&] {
+                const std::string t = leer_todo_archivo(abiertas);
+                return t.find(direccion + "\n") != std::string::npos;
+            },
+            10s);
     };
 
     ASSERT_EQ(ejecutar({SIBRA_PROGRAMA}).codigo, 0);

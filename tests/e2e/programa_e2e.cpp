@@ -101,12 +101,14 @@ std::string EscenaPrograma::arrancar(const OpcionesPrograma& o) {
     // The engine's first line comes after the hook has started: from then on the keys are seen.
     bool terminado = false;
     const bool arrancado = esperar_que(
-        [&] {
-            if (bitacora().find("[motor] WebView2 al arrancar") != std::string::npos) return true;
-            terminado = proceso_terminado(programa_->pid());
-            return terminado;
-        },
-        std::chrono::seconds(20)) && !terminado;
+                               [&] {
+                                   if (bitacora().find("[motor] WebView2 al arrancar") != std::string::npos)
+                                       return true;
+                                   terminado = proceso_terminado(programa_->pid());
+                                   return terminado;
+                               },
+                               std::chrono::seconds(20)) &&
+                           !terminado;
     ms_hasta_motor_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - lanzado).count();
     const std::string b = bitacora();
     if ((terminado && b.empty()) || (!terminado && !arrancado && b.find("[motor]") == std::string::npos &&
@@ -142,8 +144,9 @@ std::string EscenaPrograma::dictar_y_corregir_a_mano() {
     dictado_.responder("quedamos en Zaragosa mañana");
     const std::size_t desde = largo_bitacora();
     if (!dictar_sosteniendo("quedamos en Zaragoza mañana")) return "no se pudo dictar";
-    if (!ventana_->esperar("entrada", [](const std::string& t) { return t == "quedamos en Zaragosa mañana"; },
-                           std::chrono::seconds(20)))
+    if (!ventana_->esperar(
+            "entrada", [](const std::string& t) { return t == "quedamos en Zaragosa mañana"; },
+            std::chrono::seconds(20)))
         return "el texto no llegó al campo:\n" + bitacora().substr(desde);
     if (!ventana_->orden("texto entrada quedamos en Zaragoza mañana")) return "la ventana de prueba no cambió el texto";
     return "";

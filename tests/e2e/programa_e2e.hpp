@@ -29,8 +29,8 @@ private:
 
 struct OpcionesPrograma {
     bool con_sesion = true;
-    std::string campo = "entrada";    // the focused field of the target window
-    std::string ajustes = "{}";       // preferencias.json
+    std::string campo = "entrada";      // the focused field of the target window
+    std::string ajustes = "{}";         // preferencias.json
     std::vector<std::string> palabras;  // the personal dictionary before start
     // Runs last before the program starts, with the per-user folder ready (to put something odd in it).
     std::function<void(const std::filesystem::path& carpeta)> antes_de_arrancar;
@@ -86,9 +86,9 @@ public:
 
 // For a test body in a fixture made of EscenaPrograma: starts the scene, or ends the test as skipped when
 // the built program does not run yet.
-#define ARRANCAR_O_SALIR(...)                              \
-    do {                                                   \
-        const std::string error_ = arrancar(__VA_ARGS__);  \
-        if (sin_programa_) GTEST_SKIP() << error_;         \
-        ASSERT_EQ(error_, "");                             \
+#define ARRANCAR_O_SALIR(...)                             \
+    do {                                                  \
+        const std::string error_ = arrancar(__VA_ARGS__); \
+        if (sin_programa_) GTEST_SKIP() << error_;        \
+        ASSERT_EQ(error_, "");                            \
     } while (0)

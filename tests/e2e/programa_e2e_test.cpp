@@ -9,8 +9,8 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,8 +61,9 @@ std::string salida_de(const std::string& orden) {
 std::optional<bool> accesibilidad() {
     GDBusConnection* sesion = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!sesion) return std::nullopt;
-    GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                              "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+    GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Get",
+                                              g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
                                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
     g_object_unref(sesion);
     if (!r) return std::nullopt;
@@ -292,7 +293,8 @@ TEST_F(ProgramaPrueba, LaEntradaEnLaBarraDeTareasSigueAlAjusteCadaVezQueSeMuestr
     EXPECT_TRUE(esperar([&] { return fuera_de_la_barra(); }));
 
     // Switched on while hidden: the next showing lists it.
-    salida_de("xdotool windowactivate --sync " + principales(pid, true).at(0) + " key --clearmodifiers alt+F4 2>/dev/null");
+    salida_de("xdotool windowactivate --sync " + principales(pid, true).at(0) +
+              " key --clearmodifiers alt+F4 2>/dev/null");
     ASSERT_TRUE(esperar([&] { return principales_visibles(pid) == 0; }));
     guardar(R"({"barra_tareas":true})");
     mostrar();
@@ -313,11 +315,12 @@ TEST_F(ProgramaPrueba, UnaActualizacionFirmadaSeInstalaYElProgramaVuelveComoUnaS
     fs::path copia = raiz_ / "bin" / "sibra";
     fs::copy_file(SIBRA_EJECUTABLE, copia);
     const std::string paquete = "#!/bin/sh\n# 1.0.6\nexec '" + std::string(SIBRA_EJECUTABLE) + "' \"$@\"\n";
-    publicar_manifiesto(servicio_,
-                        R"({"version":"1.0.6","notes":"","pub_date":"2026-01-01T00:00:00Z","platforms":{"linux-x86_64":{"url":")" +
-                            publicar_paquete(servicio_, "sibra-1.0.6", paquete) + R"(","signature":")" +
-                            a_base64(claves_.firmar(paquete)) + R"("}}})",
-                        1);
+    publicar_manifiesto(
+        servicio_,
+        R"({"version":"1.0.6","notes":"","pub_date":"2026-01-01T00:00:00Z","platforms":{"linux-x86_64":{"url":")" +
+            publicar_paquete(servicio_, "sibra-1.0.6", paquete) + R"(","signature":")" +
+            a_base64(claves_.firmar(paquete)) + R"("}}})",
+        1);
     pid_t pid = lanzar(copia.string());
     ASSERT_TRUE(esperar([&] { return hay_mensaje("[actualizador] hay 1.0.6; se pregunta"); })) << leer(bitacora());
 
@@ -331,9 +334,9 @@ TEST_F(ProgramaPrueba, UnaActualizacionFirmadaSeInstalaYElProgramaVuelveComoUnaS
     salida_de("xdotool windowactivate --sync " + dialogo[0] + " key --clearmodifiers Return 2>/dev/null");
     ASSERT_TRUE(esperar([&] { return hay_mensaje("[actualizador] instalada; reinicio"); })) << leer(bitacora());
     EXPECT_EQ(leer(copia), paquete);
-    EXPECT_EQ(fs::status(copia).permissions() & fs::perms::all,
-              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
-                  fs::perms::others_exec);
+    EXPECT_EQ(fs::status(copia).permissions() & fs::perms::all, fs::perms::owner_all | fs::perms::group_read |
+                                                                    fs::perms::group_exec | fs::perms::others_read |
+                                                                    fs::perms::others_exec);
 
     // The same process starts again (exec keeps the pid): a second start line, and no second prompt (the
     // manifest was published for one check).

@@ -3,7 +3,10 @@
 // started once, after sibra (a browser asks at its start whether assistive technology is on), and
 // takes several dictations. SIBRA_VUELTAS=N repeats each dictation N times and prints the times
 // from releasing the keys to the text in the field.
+#include "comun/json.hpp"
+#include "datos/historial.hpp"
 #include "e2e/programa_e2e.hpp"
+#include "plataforma/linux/campo_enfocado_atspi.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +15,6 @@
 #include <fstream>
 #include <map>
 #include <thread>
-
-#include "comun/json.hpp"
-#include "datos/historial.hpp"
-#include "plataforma/linux/campo_enfocado_atspi.hpp"
 
 using namespace std::chrono_literals;
 using Reloj = std::chrono::steady_clock;
@@ -96,7 +95,8 @@ protected:
         programa_ajeno_.reset();
         if (!tiempos_.empty()) {
             for (const auto& [nombre, v] : tiempos_)
-                std::printf("[medida] soltar -> texto en %s: p50 %.0f ms (n=%zu)\n", nombre.c_str(), mediana(v), v.size());
+                std::printf("[medida] soltar -> texto en %s: p50 %.0f ms (n=%zu)\n", nombre.c_str(), mediana(v),
+                            v.size());
         }
     }
 
@@ -162,48 +162,50 @@ std::string campo_de_pagina(const std::string& id_ventana, const std::string& ca
 
 // Each field in turn (Tab moves on): the text arrives exactly and the old clipboard text comes back;
 // in the field that drops pastes the rescue card shows.
-#define NAVEGADOR(NOMBRE, ARGV)                                                                          \
-    do {                                                                                                 \
-        ARRANCAR_O_SALIR();                                                                              \
-        const auto pagina = otros_ / "campos.html";                                                     \
-        std::ofstream(pagina) << PAGINA;                                                                 \
-        const std::string id = lanzar(ARGV, "^Campos");                                                 \
-        ASSERT_FALSE(id.empty()) << NOMBRE << " no abrió la página";                                    \
-        ASSERT_TRUE(activar(id));                                                                        \
-        ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, "area") == ""; }, 10s));              \
-        std::this_thread::sleep_for(1s);                                                                 \
-        for (const std::string campo : {"area", "linea", "editable"}) {                                 \
-            if (campo != "area") {                                                                       \
-                ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                            \
-            }                                                                                            \
-            for (int k = 0; k < vueltas(); ++k) {                                                        \
-                /* Emptied first: a browser shortens a long window title. */                            \
-                if (k > 0) {                                                                             \
-                    ASSERT_TRUE(ejecutar({"xdotool", "key", "ctrl+a", "BackSpace"}).codigo == 0);       \
-                    ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, campo) == ""; }, 5s));      \
-                }                                                                                        \
-                const std::string texto = "Dictado en " + campo + " número " + std::to_string(k);       \
-                EXPECT_TRUE(dictar(std::string(NOMBRE) + " " + campo, texto,                           \
-                                   [&] { return campo_de_pagina(id, campo); }, texto))                   \
-                    << campo << ": " << ultimo_visto_ << "\n" << bitacora().substr(desde_);              \
-                EXPECT_NE(veredicto().find("pegado presente"), std::string::npos) << bitacora().substr(desde_); \
-            }                                                                                            \
-        }                                                                                                \
-        EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();                                 \
-        ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                                   \
-        dictar(std::string(NOMBRE) + " sordo", "Esto no entra", [&] { return campo_de_pagina(id, "sordo"); }, \
-               "Esto no entra", 0s);                                                                     \
-        EXPECT_NE(veredicto().find("AUSENTE -> rescate"), std::string::npos) << bitacora().substr(desde_); \
-        EXPECT_EQ(campo_de_pagina(id, "sordo"), "");                                                     \
-        EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la tarjeta de rescate: "         \
-                                                      << ventanas_visibles("Sibra") << bitacora().substr(desde_); \
-        EXPECT_TRUE(esperar_portapapeles("Esto no entra")) << leer_portapapeles();                       \
+#define NAVEGADOR(NOMBRE, ARGV)                                                                                   \
+    do {                                                                                                          \
+        ARRANCAR_O_SALIR();                                                                                       \
+        const auto pagina = otros_ / "campos.html";                                                               \
+        std::ofstream(pagina) << PAGINA;                                                                          \
+        const std::string id = lanzar(ARGV, "^Campos");                                                           \
+        ASSERT_FALSE(id.empty()) << NOMBRE << " no abrió la página";                                              \
+        ASSERT_TRUE(activar(id));                                                                                 \
+        ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, "area") == ""; }, 10s));                         \
+        std::this_thread::sleep_for(1s);                                                                          \
+        for (const std::string campo : {"area", "linea", "editable"}) {                                           \
+            if (campo != "area") {                                                                                \
+                ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                                     \
+            }                                                                                                     \
+            for (int k = 0; k < vueltas(); ++k) {                                                                 \
+                /* Emptied first: a browser shortens a long window title. */                                      \
+                if (k > 0) {                                                                                      \
+                    ASSERT_TRUE(ejecutar({"xdotool", "key", "ctrl+a", "BackSpace"}).codigo == 0);                 \
+                    ASSERT_TRUE(esperar_que([&] { return campo_de_pagina(id, campo) == ""; }, 5s));               \
+                }                                                                                                 \
+                const std::string texto = "Dictado en " + campo + " número " + std::to_string(k);                 \
+                EXPECT_TRUE(dictar(                                                                               \
+                    std::string(NOMBRE) + " " + campo, texto, [&] { return campo_de_pagina(id, campo); }, texto)) \
+                    << campo << ": " << ultimo_visto_ << "\n"                                                     \
+                    << bitacora().substr(desde_);                                                                 \
+                EXPECT_NE(veredicto().find("pegado presente"), std::string::npos) << bitacora().substr(desde_);   \
+            }                                                                                                     \
+        }                                                                                                         \
+        EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();                                          \
+        ASSERT_TRUE(ejecutar({"xdotool", "key", "Tab"}).codigo == 0);                                             \
+        dictar(                                                                                                   \
+            std::string(NOMBRE) + " sordo", "Esto no entra", [&] { return campo_de_pagina(id, "sordo"); },        \
+            "Esto no entra", 0s);                                                                                 \
+        EXPECT_NE(veredicto().find("AUSENTE -> rescate"), std::string::npos) << bitacora().substr(desde_);        \
+        EXPECT_EQ(campo_de_pagina(id, "sordo"), "");                                                              \
+        EXPECT_TRUE(esperar_que(rescate_visible, 5s))                                                             \
+            << "no se mostró la tarjeta de rescate: " << ventanas_visibles("Sibra") << bitacora().substr(desde_); \
+        EXPECT_TRUE(esperar_portapapeles("Esto no entra")) << leer_portapapeles();                                \
     } while (0)
 
 TEST_F(Programas, Chromium) {
-    NAVEGADOR("chromium", (std::vector<std::string>{"chromium", "--no-sandbox", "--no-first-run", "--disable-gpu",
-                                                    "--password-store=basic", "--user-data-dir=" + (otros_ / "chromium").string(),
-                                                    "file://" + pagina.string()}));
+    NAVEGADOR("chromium", (std::vector<std::string>{
+                              "chromium", "--no-sandbox", "--no-first-run", "--disable-gpu", "--password-store=basic",
+                              "--user-data-dir=" + (otros_ / "chromium").string(), "file://" + pagina.string()}));
 }
 
 namespace {
@@ -250,8 +252,10 @@ void Programas::dictar_en_terminal(const std::string& nombre, std::vector<std::s
     for (int k = 0; k < vueltas(); ++k) {
         const std::string texto = "En " + nombre + " " + std::to_string(k) + " ";
         acumulado += texto;
-        EXPECT_TRUE(dictar(nombre, texto, [&] { return leer_todo_archivo(archivo); }, acumulado))
-            << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+        EXPECT_TRUE(dictar(
+            nombre, texto, [&] { return leer_todo_archivo(archivo); }, acumulado))
+            << ultimo_visto_ << "\n"
+            << bitacora().substr(desde_);
         EXPECT_NE(veredicto().find(veredicto_esperado), std::string::npos) << bitacora().substr(desde_);
     }
 }
@@ -265,8 +269,9 @@ TEST_F(Programas, Xterm) {
     EXPECT_TRUE(esperar_que(rescate_visible, 5s)) << "no se mostró la tarjeta de rescate";
     // The text offered in PRIMARY for Shift+Insert is let go, although the rescue's copy cancelled the
     // restore of the clipboard.
-    EXPECT_TRUE(esperar_sin_prisa([] { return ejecutar({"/usr/bin/xclip", "-selection", "primary", "-o"}).texto.empty(); }))
-        << ejecutar({"/usr/bin/xclip", "-selection", "primary", "-o"}).texto;
+    EXPECT_TRUE(esperar_sin_prisa([] {
+        return ejecutar({"/usr/bin/xclip", "-selection", "primary", "-o"}).texto.empty();
+    })) << ejecutar({"/usr/bin/xclip", "-selection", "primary", "-o"}).texto;
 }
 
 // lxterminal (VTE) has the terminal role: Ctrl+Shift+V, read back through accessibility.
@@ -294,7 +299,8 @@ TEST_F(Programas, Mousepad) {
     for (int k = 0; k < vueltas(); ++k) {
         const std::string texto = "En mousepad " + std::to_string(k) + " ";
         acumulado += texto;
-        EXPECT_TRUE(dictar("mousepad", texto, texto_de_mousepad, acumulado)) << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+        EXPECT_TRUE(dictar("mousepad", texto, texto_de_mousepad, acumulado)) << ultimo_visto_ << "\n"
+                                                                             << bitacora().substr(desde_);
         EXPECT_NE(veredicto().find("pegado presente"), std::string::npos) << bitacora().substr(desde_);
     }
     EXPECT_TRUE(esperar_portapapeles(ANTES)) << leer_portapapeles();
@@ -307,7 +313,8 @@ TEST_F(Programas, VentanaDePrueba) {
     for (int k = 0; k < vueltas(); ++k) {
         const std::string texto = "En la ventana " + std::to_string(k) + " ";
         acumulado += texto;
-        EXPECT_TRUE(dictar("ventana de prueba", texto, [&] { return ventana_->contenido("entrada"); }, acumulado))
+        EXPECT_TRUE(dictar(
+            "ventana de prueba", texto, [&] { return ventana_->contenido("entrada"); }, acumulado))
             << ultimo_visto_;
     }
 }
@@ -320,14 +327,19 @@ TEST_F(Programas, UnaImagenEnElPortapapelesVuelveTrasElDictado) {
     for (std::uint32_t x = 23; png.size() < 2'000'000;) png += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
     const auto imagen = otros_ / "imagen.png";
     std::ofstream(imagen, std::ios::binary) << png;
-    ASSERT_EQ(ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", "image/png", "-i", imagen.string()}, false).codigo, 0);
+    ASSERT_EQ(
+        ejecutar({"/usr/bin/xclip", "-selection", "clipboard", "-t", "image/png", "-i", imagen.string()}, false).codigo,
+        0);
     ASSERT_TRUE(esperar_que([&] { return portapapeles_como("image/png") == png; }, 10s));
     poner_antes_ = false;
     const std::string texto = "Con una imagen en el portapapeles";
-    EXPECT_TRUE(dictar("con imagen", texto, [&] { return ventana_->contenido("entrada"); }, texto))
-        << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+    EXPECT_TRUE(dictar(
+        "con imagen", texto, [&] { return ventana_->contenido("entrada"); }, texto))
+        << ultimo_visto_ << "\n"
+        << bitacora().substr(desde_);
     EXPECT_TRUE(esperar_en_portapapeles("image/png", [&](const std::string& v) { return v == png; }))
-        << portapapeles_como("image/png").size() << " bytes\n" << bitacora().substr(desde_);
+        << portapapeles_como("image/png").size() << " bytes\n"
+        << bitacora().substr(desde_);
     EXPECT_EQ(portapapeles_como("TARGETS").find("UTF8_STRING"), std::string::npos) << portapapeles_como("TARGETS");
 }
 
@@ -341,18 +353,25 @@ window.addEventListener('load', () => { const r = document.createRange(); r.sele
 getSelection().removeAllRanges(); getSelection().addRange(r); document.title = 'Copiar listo'; });
 </script></body></html>)";
     const auto perfil = perfil_firefox(otros_);
-    const std::string id = lanzar({"firefox-esr", "--no-remote", "--new-instance", "--profile", perfil.string(),
-                                   "file://" + pagina.string()}, "^Copiar listo");
+    const std::string id = lanzar(
+        {"firefox-esr", "--no-remote", "--new-instance", "--profile", perfil.string(), "file://" + pagina.string()},
+        "^Copiar listo");
     ASSERT_FALSE(id.empty()) << "firefox no abrió la página";
     auto html = [](const std::string& v) { return v.find("<b>negrita</b>") != std::string::npos; };
-    ASSERT_TRUE(esperar_que([&] {
-        return activar(id) && ejecutar({"/usr/bin/xdotool", "key", "ctrl+c"}).codigo == 0 && html(portapapeles_como("text/html"));
-    }, 20s)) << portapapeles_como("TARGETS");
+    ASSERT_TRUE(esperar_que(
+        [&] {
+            return activar(id) && ejecutar({"/usr/bin/xdotool", "key", "ctrl+c"}).codigo == 0 &&
+                   html(portapapeles_como("text/html"));
+        },
+        20s))
+        << portapapeles_como("TARGETS");
     ASSERT_TRUE(activar(ventana_de(std::string("^") + TITULO + "$")));
     poner_antes_ = false;
     const std::string texto = "Después de copiar en el navegador";
-    EXPECT_TRUE(dictar("tras firefox", texto, [&] { return ventana_->contenido("entrada"); }, texto))
-        << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+    EXPECT_TRUE(dictar(
+        "tras firefox", texto, [&] { return ventana_->contenido("entrada"); }, texto))
+        << ultimo_visto_ << "\n"
+        << bitacora().substr(desde_);
     EXPECT_TRUE(esperar_en_portapapeles("text/html", html)) << portapapeles_como("text/html");
     EXPECT_EQ(portapapeles_como("UTF8_STRING"), "negrita y cursiva");
 }
@@ -363,8 +382,8 @@ TEST_F(Programas, LosCaracteresDeControlDeLaRespuestaNoSePegan) {
     ARRANCAR_O_SALIR();
     const auto archivo = otros_ / "control.txt";
     const std::string orden = "stty raw; exec cat > '" + archivo.string() + "'";
-    const std::string id = lanzar({"lxterminal", "--no-remote", "-t", "Terminal control", "-e", "sh -c \"" + orden + "\""},
-                                  "^Terminal control$");
+    const std::string id = lanzar(
+        {"lxterminal", "--no-remote", "-t", "Terminal control", "-e", "sh -c \"" + orden + "\""}, "^Terminal control$");
     ASSERT_FALSE(id.empty());
     ASSERT_TRUE(activar(id));
     ASSERT_TRUE(esperar_que([&] { return std::filesystem::exists(archivo); }, 10s));
@@ -374,8 +393,8 @@ TEST_F(Programas, LosCaracteresDeControlDeLaRespuestaNoSePegan) {
         std::replace(s.begin(), s.end(), '\r', '\n');
         return s;
     };
-    EXPECT_TRUE(dictar("control", "uno\x1b[201~dos\rtres", recibido, "uno[201~dos\ntres"))
-        << ultimo_visto_ << "\n" << bitacora().substr(desde_);
+    EXPECT_TRUE(dictar("control", "uno\x1b[201~dos\rtres", recibido, "uno[201~dos\ntres")) << ultimo_visto_ << "\n"
+                                                                                           << bitacora().substr(desde_);
     EXPECT_EQ(leer_todo_archivo(archivo).find('\x1b'), std::string::npos);
     EXPECT_EQ(ultimo_dictado().texto, "uno[201~dos\ntres");
 }

@@ -1,12 +1,14 @@
 // The settings file as the program reads it at start and for the settings page, whatever it holds.
 #include "datos/ajustes.hpp"
+
 #include "datos/carpeta.hpp"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

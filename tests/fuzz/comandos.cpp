@@ -1,13 +1,15 @@
 // Page commands as a page sends them over the bridge: the message's JSON, its command name and its
 // arguments, handled by the dispatcher with a private per-user folder (settings, history, dictionary).
-#include "datos/ajustes.hpp"
 #include "datos/comandos.hpp"
+
+#include "datos/ajustes.hpp"
 #include "plataforma/navegador.hpp"
+
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Replies of the transcription function.
-#include "comun_fuzz.hpp"
 #include "motor/dictado.hpp"
+
+#include "comun_fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
     Entrada e(datos, largo);

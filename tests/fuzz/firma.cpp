@@ -1,7 +1,7 @@
 // Minisign public keys and signatures as the update check receives them: key, signature and file from
 // the input, and the signature also against a fixed key.
-#include "comun_fuzz.hpp"
 #include "aplicacion/minisign.hpp"
+#include "comun_fuzz.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 

@@ -1,6 +1,6 @@
 // The update manifest, against a running version and a platform name from the input.
-#include "comun_fuzz.hpp"
 #include "aplicacion/actualizador.hpp"
+#include "comun_fuzz.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {
     Entrada e(datos, largo);

@@ -1,6 +1,6 @@
 // The first line of a request to the loopback listener, and the path it must carry.
-#include "comun_fuzz.hpp"
 #include "comun/texto.hpp"
+#include "comun_fuzz.hpp"
 #include "datos/google.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* datos, std::size_t largo) {

@@ -24,9 +24,9 @@ marco::ConfiguracionApp configuracion_prueba() {
     c.version = "1.0.5";
     c.identificador = "app.telmora.escritorio";
     c.sitio_web = "https://sitio.prueba/";
-    c.permisos.push_back({{"con-a", "con-b"},
-                          {"predeterminado", "ventana:arrastrar", "ventana:minimizar", "ventana:maximizar",
-                           "ventana:ocultar"}});
+    c.permisos.push_back(
+        {{"con-a", "con-b"},
+         {"predeterminado", "ventana:arrastrar", "ventana:minimizar", "ventana:maximizar", "ventana:ocultar"}});
     c.permisos.push_back({{"sin"}, {"predeterminado"}});
     return c;
 }
@@ -305,8 +305,10 @@ TEST_F(PuenteFalso, OperacionesDeVentanaSegunSusPermisos) {
 
     // Every page of ours reads the application's information, the site among it.
     const Contestacion info = contestar(sin.enviar("{\"tipo\":\"aplicacion\"}"));
-    EXPECT_EQ(json::parse(info.texto), (json{{"identificador", "app.telmora.escritorio"}, {"nombre", "Sibra"},
-                                              {"sitio_web", "https://sitio.prueba/"}, {"version", "1.0.5"}}));
+    EXPECT_EQ(json::parse(info.texto), (json{{"identificador", "app.telmora.escritorio"},
+                                             {"nombre", "Sibra"},
+                                             {"sitio_web", "https://sitio.prueba/"},
+                                             {"version", "1.0.5"}}));
 }
 
 TEST_F(PuenteFalso, NavegacionYCierre) {

@@ -133,9 +133,10 @@ TEST_F(Puente, OperacionesDeVentanaSegunSusPermisos) {
             if (i["yo"] == "con") EXPECT_TRUE(ops[op].contains("valor")) << op << ops.dump();
             else EXPECT_EQ(ops[op]["error"], std::string("la ventana prueba no tiene permiso para ") + op);
         }
-        EXPECT_EQ(i["aplicacion"]["valor"],
-                  (json{{"identificador", "app.telmora.escritorio"}, {"nombre", "Sibra"},
-                        {"sitio_web", "https://sitio.prueba/"}, {"version", "1.0.5"}}))
+        EXPECT_EQ(i["aplicacion"]["valor"], (json{{"identificador", "app.telmora.escritorio"},
+                                                  {"nombre", "Sibra"},
+                                                  {"sitio_web", "https://sitio.prueba/"},
+                                                  {"version", "1.0.5"}}))
             << i.dump();
     }
     EXPECT_FALSE(con->visible());

@@ -1,5 +1,6 @@
-#include "marco/configuracion.hpp"
 #include "marco/recursos.hpp"
+
+#include "marco/configuracion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +18,8 @@ TEST(TablaRecursos, ServirSigueLaReglaDeReserva) {
         const char* servida;
     } casos[] = {
         {"/isla.html", "/isla.html"},
-        {"/isla", "/isla.html"},                     // + ".html"
-        {"/", "/index.html"},                         // nothing else fits: the main page
+        {"/isla", "/isla.html"},  // + ".html"
+        {"/", "/index.html"},     // nothing else fits: the main page
         {"/no/existe.png", "/index.html"},
         {"/assets/event-prueba00.js", "/assets/event-prueba00.js"},
     };
@@ -36,15 +37,14 @@ TEST(TablaRecursos, ServirSigueLaReglaDeReserva) {
 TEST(TablaRecursos, CarpetaConIndexSeSirvePorSuIndex) {
     static const std::uint8_t vacio[] = {0x3b};  // an empty Brotli stream
     static const std::uint8_t danado[] = {0xff, 0x00, 0x12};
-    const marco::EntradaRecurso entradas[] = {
-        {"/docs/index.html", {vacio, 1}}, {"/roto.html", {danado, 3}}};
+    const marco::EntradaRecurso entradas[] = {{"/docs/index.html", {vacio, 1}}, {"/roto.html", {danado, 3}}};
     marco::TablaRecursos tabla(entradas);
     auto r = tabla.servir("/docs");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->ruta, "/docs/index.html");
     EXPECT_EQ(r->bytes, "");
-    EXPECT_FALSE(tabla.servir("/roto.html"));   // damaged bytes are not served
-    EXPECT_FALSE(tabla.servir("/otra"));        // no "/index.html" to fall back on
+    EXPECT_FALSE(tabla.servir("/roto.html"));  // damaged bytes are not served
+    EXPECT_FALSE(tabla.servir("/otra"));       // no "/index.html" to fall back on
 }
 
 TEST(TablaRecursos, TiposPorExtension) {

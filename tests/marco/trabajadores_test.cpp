@@ -15,8 +15,14 @@ TEST(Trabajadores, UnaTareaBloqueadaNoDetieneLaSiguiente) {
     std::atomic<int> hechas{0};
     {
         marco::Trabajadores t(4);
-        ASSERT_TRUE(t.enviar([&] { soltada.wait(); ++hechas; }));
-        ASSERT_TRUE(t.enviar([&] { segunda.set_value(); ++hechas; }));
+        ASSERT_TRUE(t.enviar([&] {
+            soltada.wait();
+            ++hechas;
+        }));
+        ASSERT_TRUE(t.enviar([&] {
+            segunda.set_value();
+            ++hechas;
+        }));
         EXPECT_EQ(segunda.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
         ASSERT_TRUE(t.enviar([] { throw 1; }));  // caught in the worker
         soltar.set_value();

@@ -90,9 +90,13 @@ struct Maquina {
     int lecturas_duracion = 0;
 
     AvanceAtajo paso(E e) {
-        return avanzar_atajo(estado, tope, actividad, e,
-                             [this] { ++lecturas_duracion; return duracion; },
-                             [this] { return reloj++; });
+        return avanzar_atajo(
+            estado, tope, actividad, e,
+            [this] {
+                ++lecturas_duracion;
+                return duracion;
+            },
+            [this] { return reloj++; });
     }
 };
 

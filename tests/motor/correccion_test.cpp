@@ -87,10 +87,10 @@ TEST(Correccion, IgualQueLaTablaCompletaEnCasosAlAzar) {
         for (auto& p : a) p = vocabulario[azar() % vocabulario.size()];
         for (auto& p : a) {  // the field: the dictation with a few words changed, dropped or added
             switch (azar() % 8) {
-            case 0: b.push_back(vocabulario[azar() % vocabulario.size()]); break;
-            case 1: break;
-            case 2: b.push_back(p), b.push_back(vocabulario[azar() % vocabulario.size()]); break;
-            default: b.push_back(p);
+                case 0: b.push_back(vocabulario[azar() % vocabulario.size()]); break;
+                case 1: break;
+                case 2: b.push_back(p), b.push_back(vocabulario[azar() % vocabulario.size()]); break;
+                default: b.push_back(p);
             }
         }
         ASSERT_EQ(comparar_palabras(unir(a), unir(b)), referencia(a, b)) << "caso " << caso;

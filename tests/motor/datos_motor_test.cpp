@@ -1,13 +1,13 @@
 #include "motor/datos_motor.hpp"
 
+#include "datos/ajustes.hpp"
+#include "datos/carpeta_prueba.hpp"
+#include "datos/historial.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-
-#include "datos/ajustes.hpp"
-#include "datos/carpeta_prueba.hpp"
-#include "datos/historial.hpp"
 
 namespace {
 
@@ -17,7 +17,9 @@ namespace fs = std::filesystem;
 class DatosMotor_ : public ::testing::Test {
 protected:
     void SetUp() override {
-        carpeta = fs::temp_directory_path() / ("sibra-motor-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" + std::to_string(std::random_device{}()));
+        carpeta = fs::temp_directory_path() /
+                  ("sibra-motor-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+                   std::to_string(std::random_device{}()));
         fs::remove_all(carpeta);
         fs::create_directories(carpeta);
         fijar_variable("APPDATA", carpeta.string());

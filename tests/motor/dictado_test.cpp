@@ -8,7 +8,6 @@
 #include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -30,9 +29,9 @@ TEST(ConfigDictado, TextoExactoYNivelDeEmojis) {
         json ajustes;
         const char* nivel;
     };
-    const Caso casos[] = {{json::object(), "SUTIL"},       {{{"emojis", "NINGUNO"}}, "NINGUNO"},
+    const Caso casos[] = {{json::object(), "SUTIL"},          {{{"emojis", "NINGUNO"}}, "NINGUNO"},
                           {{{"emojis", "NORMAL"}}, "NORMAL"}, {{{"emojis", "MUCHOS"}}, "SUTIL"},
-                          {{{"emojis", 3}}, "SUTIL"},        {json::array(), "SUTIL"}};
+                          {{{"emojis", 3}}, "SUTIL"},         {json::array(), "SUTIL"}};
     for (const Caso& c : casos) EXPECT_EQ(ajuste_emojis(c.ajustes), c.nivel) << c.ajustes.dump();
 }
 
@@ -72,8 +71,8 @@ TEST(RespuestaDictado, CadaEstadoYForma) {
     }
     // A long error body is quoted as an excerpt, and so is a parser's text that quotes the body.
     EXPECT_EQ(leer_respuesta_dictado(500, std::string(15u * 1024u * 1024u, 'x')),
-              (ResultadoDictado{ErrorDictado{ErrorDictado::Otro,
-                                             "respuesta 500: " + std::string(300, 'x') + "… (15728640 bytes)"}}));
+              (ResultadoDictado{
+                  ErrorDictado{ErrorDictado::Otro, "respuesta 500: " + std::string(300, 'x') + "… (15728640 bytes)"}}));
     auto cortado = leer_respuesta_dictado(200, "\"" + std::string(1000000, 'x'));
     ASSERT_TRUE(std::holds_alternative<ErrorDictado>(cortado));
     EXPECT_LT(std::get<ErrorDictado>(cortado).mensaje.size(), 400u);
@@ -95,9 +94,8 @@ protected:
         ASSERT_TRUE(servicio.arrancar());
         acceso = servicio.emitir_tokens("ana@prueba.test")["access_token"].get<std::string>();
         http = crear_fabrica_http();
-        entorno = std::make_shared<EntornoDictado>(EntornoDictado{*http, servicio.url(), [this] {
-                                                                      return Resultado<std::string>(acceso);
-                                                                  }});
+        entorno = std::make_shared<EntornoDictado>(
+            EntornoDictado{*http, servicio.url(), [this] { return Resultado<std::string>(acceso); }});
         entorno->ajustes = leer_ajustes;
         for (int i = 0; i < 1000; ++i) wav.push_back(static_cast<std::uint8_t>(i * 31));
     }
@@ -130,11 +128,11 @@ protected:
     std::unique_ptr<FabricaHttp> http;
     std::shared_ptr<EntornoDictado> entorno;
     BytesWav wav;
-    HilosMotor hilos{[this](Emisor<ResultadoDictado> emisor, BytesWav w, std::vector<std::string> palabras,
-                            Tono tono) {
+    HilosMotor hilos{[this](Emisor<ResultadoDictado> emisor, BytesWav w, std::vector<std::string> palabras, Tono tono) {
                          hilo_dictado(entorno, std::move(emisor), std::move(w), std::move(palabras), std::move(tono));
                      },
-                     nullptr, {}};
+                     nullptr,
+                     {}};
 };
 
 TEST_F(PeticionDictado, EnviaLasPartesYBorraElPendiente) {
@@ -190,11 +188,11 @@ TEST_F(PeticionDictado, PlazoSinRedYSinSesion) {
     using E = ErrorDictado;
     entorno->plazo_base_s = 1;
     wav.assign(32000, 7);  // one more second: 2 s in all
-    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
-                       GuionRespuesta{200, R"({"rawText":"a tiempo"})", "application/json", std::chrono::milliseconds(1300)});
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS, GuionRespuesta{200, R"({"rawText":"a tiempo"})", "application/json",
+                                                            std::chrono::milliseconds(1300)});
     EXPECT_EQ(dictar(), (ResultadoDictado{RespuestaDictado{"a tiempo"}}));
-    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
-                       GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json", std::chrono::milliseconds(3500)});
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS, GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json",
+                                                            std::chrono::milliseconds(3500)});
     EXPECT_EQ(dictar(), (ResultadoDictado{E{E::Tardo, ""}}));
     EXPECT_EQ(pendiente(), wav);
 
@@ -236,7 +234,7 @@ TEST_F(PeticionDictado, CadaGrabacionEsSuyaHastaQueTerminaSuPeticion) {
     EXPECT_EQ(en("dictado-pendiente-2.wav"), c);
     conservar_pendiente(ic);  // c failed while d was still in flight: c goes back to the name
     EXPECT_EQ(en("dictado-pendiente.wav"), c);
-    borrar_pendiente(id);     // d succeeded, wherever it had gone
+    borrar_pendiente(id);  // d succeeded, wherever it had gone
     EXPECT_EQ(en("dictado-pendiente.wav"), c);
     EXPECT_EQ(en("dictado-pendiente-1.wav"), a);
     std::size_t archivos = 0;
@@ -249,8 +247,8 @@ TEST_F(PeticionDictado, CadaGrabacionEsSuyaHastaQueTerminaSuPeticion) {
 TEST_F(PeticionDictado, UnDictadoQueVenceTrasOtroQueAciertaConservaSuGrabacion) {
     entorno->plazo_base_s = 2;
     // The first request is held past its time-out; a second, sent meanwhile, is answered at once.
-    servicio.guionizar(RUTA_DICTADO_PRUEBAS,
-                       GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json", std::chrono::milliseconds(4000)});
+    servicio.guionizar(RUTA_DICTADO_PRUEBAS, GuionRespuesta{200, R"({"rawText":"tarde"})", "application/json",
+                                                            std::chrono::milliseconds(4000)});
     const BytesWav primero(2000, 5);
     Canal<ResultadoDictado> canal = crear_canal<ResultadoDictado>();
     ASSERT_TRUE(hilos.lanzar_dictado(canal.emisor, primero, {}, "MEDIO").ok());

@@ -32,7 +32,8 @@ TEST(Remuestreo, LongitudesYContenido) {
         double r;
         std::size_t m;
     };
-    const Caso casos[] = {{10, 3.0, 3}, {1, 3.0, 0}, {2, 3.0, 0}, {44100, 2.75625, 16000}, {100, 0.5, 200}, {0, 3.0, 0}};
+    const Caso casos[] = {{10, 3.0, 3},    {1, 3.0, 0}, {2, 3.0, 0}, {44100, 2.75625, 16000},
+                          {100, 0.5, 200}, {0, 3.0, 0}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.n);
         EXPECT_EQ(remuestrear_16k(std::vector<std::int16_t>(c.n, 1000), c.r).size(), c.m);
@@ -46,7 +47,8 @@ TEST(Remuestreo, LongitudesYContenido) {
     // A 440 Hz tone at 48 kHz keeps its level at 16 kHz.
     std::vector<std::int16_t> tono(48000);
     for (std::size_t i = 0; i < tono.size(); ++i)
-        tono[i] = static_cast<std::int16_t>(10000 * std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
+        tono[i] = static_cast<std::int16_t>(10000 *
+                                            std::sin(2 * std::numbers::pi * 440 * static_cast<double>(i) / 48000));
     auto salida = remuestrear_16k(tono, 3.0);
     ASSERT_EQ(salida.size(), 16000u);
     double suma = 0;

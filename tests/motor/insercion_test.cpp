@@ -1,11 +1,11 @@
 #include "motor/insercion.hpp"
 
+#include "apoyo/falsos_insercion.hpp"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <thread>
-
-#include "apoyo/falsos_insercion.hpp"
 
 namespace {
 
@@ -13,7 +13,7 @@ using T = TeclaSintetica;
 
 const std::vector<PulsacionSintetica> CTRL_V = {{T::Control, false}, {T::V, false}, {T::V, true}, {T::Control, true}};
 const std::vector<PulsacionSintetica> CTRL_MAYUS_V = {{T::Control, false}, {T::Mayusculas, false}, {T::V, false},
-                                                      {T::V, true},         {T::Mayusculas, true}, {T::Control, true}};
+                                                      {T::V, true},        {T::Mayusculas, true},  {T::Control, true}};
 
 }  // namespace
 
@@ -48,7 +48,8 @@ TEST(Insercion, ReglasDelPegado) {
         EXPECT_EQ(r.valor(), c.resultado);
         EXPECT_EQ(pp.al_pegar, "B");
         EXPECT_EQ(pp.texto, c.despues);
-        std::vector<PulsacionSintetica> esperadas(c.teclas.begin(), c.teclas.begin() + std::min<std::size_t>(c.admitidas, c.teclas.size()));
+        std::vector<PulsacionSintetica> esperadas(
+            c.teclas.begin(), c.teclas.begin() + std::min<std::size_t>(c.admitidas, c.teclas.size()));
         EXPECT_EQ(entrada.enviadas, esperadas);
     }
 }
@@ -109,9 +110,9 @@ TEST(Insercion, SeleccionDelDiccionario) {
 // let go, and the clipboard gets back whatever it held.
 TEST(Insercion, SeleccionCopiadaConCtrlCDondeNoHaySeleccionAparte) {
     using T = TeclaSintetica;
-    const std::vector<PulsacionSintetica> teclas = {{T::Alt, true}, {T::Control, true}, {T::AltIzquierdo, true},
-                                                    {T::ControlIzquierdo, true}, {T::Control, false}, {T::C, false},
-                                                    {T::C, true}, {T::Control, true}};
+    const std::vector<PulsacionSintetica> teclas = {
+        {T::Alt, true}, {T::Control, true}, {T::AltIzquierdo, true}, {T::ControlIzquierdo, true}, {T::Control, false},
+        {T::C, false},  {T::C, true},       {T::Control, true}};
     struct Caso {
         std::optional<std::string> antes;  // the clipboard's text before
         std::optional<std::string> copia;  // what the target's Ctrl+C copies

@@ -1,5 +1,7 @@
 #include "motor/motor.hpp"
 
+#include "apoyo/motor/falsos_motor.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <functional>
 #include <future>
 #include <thread>
-
-#include "apoyo/motor/falsos_motor.hpp"
 
 namespace {
 
@@ -43,8 +43,8 @@ TEST_F(Motor_, PulsarParaHablar) {
     b.pasar(300);
     EXPECT_EQ(tomar(), Lineas{});  // ticks are not logged
     b.tecla(E::ComboArriba);
-    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener",
-                               "estado pensando", "hilo dictado MEDIO [] 3244"}));
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener", "estado pensando",
+                               "hilo dictado MEDIO [] 3244"}));
     EXPECT_EQ(b.estado().en_curso, 1u);
     // The clipboard is saved while the request is out, not when its result comes.
     EXPECT_EQ(b.insercion->anticipos, 1);
@@ -177,7 +177,8 @@ TEST_F(Motor_, TeclaDQueFalla) {
         {std::nullopt, true, {}, "log [diccionario] no se pudo leer la seleccion: no había nada seleccionado"},
         {"Sibra", true, {}, "log [diccionario] seleccion de 5 chars -> Some(Ok(false))"},  // already there
         {"Sibra", false, {}, "log [diccionario] seleccion de 5 chars -> None"},
-        {"a\"b", true, "disco \"lleno\"", "log [diccionario] seleccion de 3 chars -> Some(Err(\"disco \\\"lleno\\\"\"))"},
+        {"a\"b", true, "disco \"lleno\"",
+         "log [diccionario] seleccion de 3 chars -> Some(Err(\"disco \\\"lleno\\\"\"))"},
     };
     for (const Caso& c : casos) {
         BancoMotor banco;
@@ -203,10 +204,10 @@ TEST_F(Motor_, SinCampoDeTextoCopiaYOfreceElRescate) {
     b.responder(RespuestaDictado{"hola"});
     b.diario.limpiar();
     b.pasar(10);
-    EXPECT_EQ(tomar(), (Lineas{"copiar hola", "log [atajo] sin donde pegar (NoHayCaja); al portapapeles",
-                               "sonido portapapeles", "rescate hola",
-                               "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja",
-                               "log [bandeja] refresco en 0 ms", "estado listo"}));
+    EXPECT_EQ(tomar(),
+              (Lineas{"copiar hola", "log [atajo] sin donde pegar (NoHayCaja); al portapapeles", "sonido portapapeles",
+                      "rescate hola", "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja",
+                      "log [bandeja] refresco en 0 ms", "estado listo"}));
     b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Copiar);
     b.pasar(10);
     EXPECT_EQ(tomar(), (Lineas{"copiar hola"}));
@@ -222,10 +223,11 @@ TEST_F(Motor_, EnUnaVentanaPropiaNoSePegaYSeOfreceElRescate) {
     b.responder(RespuestaDictado{"hola"});
     b.diario.limpiar();
     b.pasar(10);
-    EXPECT_EQ(tomar(), (Lineas{"copiar hola", "log [atajo] sin donde pegar (NoHayCaja, ventana propia); al portapapeles",
-                               "sonido portapapeles", "rescate hola",
-                               "historial hola | 1 | editor.exe | Notas | /usr/bin/editor", "bandeja",
-                               "log [bandeja] refresco en 0 ms", "estado listo"}));
+    EXPECT_EQ(
+        tomar(),
+        (Lineas{"copiar hola", "log [atajo] sin donde pegar (NoHayCaja, ventana propia); al portapapeles",
+                "sonido portapapeles", "rescate hola", "historial hola | 1 | editor.exe | Notas | /usr/bin/editor",
+                "bandeja", "log [bandeja] refresco en 0 ms", "estado listo"}));
     EXPECT_TRUE(b.hilos->verificaciones.empty());
 }
 
@@ -464,9 +466,9 @@ TEST_F(Motor_, GrabacionVaciaNoSeEnvia) {
     b.pasar(300);
     b.diario.limpiar();
     b.tecla(E::ComboArriba);
-    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener",
-                               "estado pensando", "log [atajo] el dictado fallo: Otro(\"no se grabó nada\")",
-                               "estado reposo", "isla ocultar", "sonido error"}));
+    EXPECT_EQ(tomar(), (Lineas{"log [atajo] 1300 ComboArriba(1300) -> Terminar", "grabadora detener", "estado pensando",
+                               "log [atajo] el dictado fallo: Otro(\"no se grabó nada\")", "estado reposo",
+                               "isla ocultar", "sonido error"}));
     EXPECT_EQ(b.estado().en_curso, 0u);
     // A stop that fails yields no bytes at all: the same road, and nothing logged about the stop.
     b.grabadora->muestras = 1600;
@@ -489,7 +491,7 @@ TEST_F(Motor_, SinBaseSeReintentaEnCadaDictado) {
     banco.datos->hay_base = false;
     banco.arrancar();
     EXPECT_EQ(banco.diario.con("log "), (Lineas{"[atajo] sin historial local: no se pudo abrir la base",
-                                               "[motor] WebView2 al arrancar: Some(\"2.48.3\")"}));
+                                                "[motor] WebView2 al arrancar: Some(\"2.48.3\")"}));
     auto dictar = [&](const std::string& texto) {
         banco.diario.limpiar();
         banco.tecla(E::ComboAbajo);
@@ -550,7 +552,8 @@ TEST(MotorEspera, UnaRespuestaDespiertaElTurno) {
           "estado listo"}},
         {[&] { b.rescates.enviar("hola"); }, {"copiar hola", "sonido portapapeles", "rescate hola"}},
         {[&] { b.escuchas.respuestas_rescate.enviar(RespuestaRescate::Cerrar); }, {"rescate ocultar"}},
-        {[&] { b.propuestas.enviar({"hola", "ola"}); }, {"log [correccion] propuesta (4 -> 3 chars)", "correccion ola"}},
+        {[&] { b.propuestas.enviar({"hola", "ola"}); },
+         {"log [correccion] propuesta (4 -> 3 chars)", "correccion ola"}},
         {[&] { b.escuchas.respuestas_correccion.enviar({AccionCorreccion::Descartar, "ola"}); },
          {"correccion ocultar", "sonido error"}},
         {[&] { b.escuchas.botones.enviar({E::Ok}); }, {"log [atajo] 1300 Ok -> Nada"}},
@@ -650,8 +653,7 @@ TEST(MotorEspera, CadaFuenteTerminaLaEsperaASuHora) {
     b.diario.limpiar();
     b.turno();
     EXPECT_EQ(b.reloj->ahora, esc + QUIETUD_REINICIO_MS);
-    EXPECT_EQ(b.diario.lineas,
-              (Lineas{"log [motor] ociosa: se reinicia para cargar el WebView2 nuevo", "reiniciar"}));
+    EXPECT_EQ(b.diario.lineas, (Lineas{"log [motor] ociosa: se reinicia para cargar el WebView2 nuevo", "reiniciar"}));
 }
 
 // The same half hour on the 40 ms turn and on the waits that last until the next thing: the same lines,
@@ -765,8 +767,6 @@ TEST(MotorWebview, SinVersionInicialNoHayVigilancia) {
     EXPECT_FALSE(b.estado().reinicio_pendiente);
 }
 
-TEST(TextoMotor, FormaDepuracion) {
-    EXPECT_EQ(forma_depuracion("C:\\a \"b\"\n"), "\"C:\\\\a \\\"b\\\"\\n\"");
-}
+TEST(TextoMotor, FormaDepuracion) { EXPECT_EQ(forma_depuracion("C:\\a \"b\"\n"), "\"C:\\\\a \\\"b\\\"\\n\""); }
 
 }  // namespace

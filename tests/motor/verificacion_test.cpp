@@ -9,10 +9,10 @@ TEST(Verificacion, NormalizarTexto) {
     } casos[] = {
         {"Hola, mundo", "holamundo"},
         {"ÁRBOL Ñandú 42", "árbolñandú42"},
-        {"İ", "i\u0307"},                    // the lower case of one character may be two
-        {"e\u0301", "e"},                   // a separate combining accent is dropped
+        {"İ", "i\u0307"},  // the lower case of one character may be two
+        {"e\u0301", "e"},  // a separate combining accent is dropped
         {"¡¿…?! 😀 ✓", ""},
-        {"Ⅻ½٣", "ⅻ½٣"},                     // numbers of every kind count
+        {"Ⅻ½٣", "ⅻ½٣"},  // numbers of every kind count
     };
     for (auto c : casos) {
         std::string s = "x";

@@ -1,4 +1,5 @@
 #include "plataforma/autoarranque.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <fcntl.h>

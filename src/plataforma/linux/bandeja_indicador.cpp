@@ -1,6 +1,5 @@
-#include "plataforma/icono_bandeja.hpp"
-
 #include "plataforma/fabrica.hpp"
+#include "plataforma/icono_bandeja.hpp"
 #if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
 #endif
@@ -206,7 +205,8 @@ private:
                 continue;
             }
             GSimpleAction* a = e.tipo == EntradaMenu::Tipo::Casilla
-                                   ? g_simple_action_new_stateful(e.id.c_str(), nullptr, g_variant_new_boolean(e.marcada))
+                                   ? g_simple_action_new_stateful(e.id.c_str(), nullptr,
+                                                                  g_variant_new_boolean(e.marcada))
                                    : g_simple_action_new(e.id.c_str(), nullptr);
             g_simple_action_set_enabled(a, e.activa);
             // Only "activate" is handled: a stateful action then keeps its state until the next rebuild.

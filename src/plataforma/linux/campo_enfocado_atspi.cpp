@@ -13,8 +13,8 @@
 #include <cstdlib>
 #include <deque>
 #include <future>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
@@ -44,23 +44,23 @@ bool tiene_estado(const std::vector<std::uint32_t>& estados, int estado) {
 // AT-SPI's names of the roles a focused field usually has.
 std::string nombre_rol(guint32 rol) {
     switch (rol) {
-    case ATSPI_ROLE_TEXT: return "text";
-    case ATSPI_ROLE_ENTRY: return "entry";
-    case ATSPI_ROLE_PARAGRAPH: return "paragraph";
-    case ATSPI_ROLE_EDITBAR: return "editbar";
-    case ATSPI_ROLE_SPIN_BUTTON: return "spin button";
-    case ATSPI_ROLE_PASSWORD_TEXT: return "password text";
-    case ATSPI_ROLE_TERMINAL: return "terminal";
-    case ATSPI_ROLE_COMBO_BOX: return "combo box";
-    case ATSPI_ROLE_DOCUMENT_FRAME: return "document frame";
-    case ATSPI_ROLE_DOCUMENT_TEXT: return "document text";
-    case ATSPI_ROLE_DOCUMENT_WEB: return "document web";
-    case ATSPI_ROLE_DOCUMENT_EMAIL: return "document email";
-    case ATSPI_ROLE_SECTION: return "section";
-    case ATSPI_ROLE_PUSH_BUTTON: return "push button";
-    case ATSPI_ROLE_FRAME: return "frame";
-    case ATSPI_ROLE_PANEL: return "panel";
-    default: return std::to_string(rol);
+        case ATSPI_ROLE_TEXT: return "text";
+        case ATSPI_ROLE_ENTRY: return "entry";
+        case ATSPI_ROLE_PARAGRAPH: return "paragraph";
+        case ATSPI_ROLE_EDITBAR: return "editbar";
+        case ATSPI_ROLE_SPIN_BUTTON: return "spin button";
+        case ATSPI_ROLE_PASSWORD_TEXT: return "password text";
+        case ATSPI_ROLE_TERMINAL: return "terminal";
+        case ATSPI_ROLE_COMBO_BOX: return "combo box";
+        case ATSPI_ROLE_DOCUMENT_FRAME: return "document frame";
+        case ATSPI_ROLE_DOCUMENT_TEXT: return "document text";
+        case ATSPI_ROLE_DOCUMENT_WEB: return "document web";
+        case ATSPI_ROLE_DOCUMENT_EMAIL: return "document email";
+        case ATSPI_ROLE_SECTION: return "section";
+        case ATSPI_ROLE_PUSH_BUTTON: return "push button";
+        case ATSPI_ROLE_FRAME: return "frame";
+        case ATSPI_ROLE_PANEL: return "panel";
+        default: return std::to_string(rol);
     }
 }
 
@@ -87,8 +87,9 @@ void anunciar_accesibilidad() {
     GDBusConnection* sesion = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!sesion) return;
     std::lock_guard<std::mutex> candado(candado_interruptor());
-    GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties",
-                                              "Get", g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
+    GVariant* r = g_dbus_connection_call_sync(sesion, "org.a11y.Bus", "/org/a11y/bus",
+                                              "org.freedesktop.DBus.Properties", "Get",
+                                              g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"),
                                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
     bool activa = false;
     if (r) {
@@ -287,8 +288,8 @@ private:
             return nullptr;
         }
         return g_dbus_connection_call_sync(b, o.bus.c_str(), o.ruta.c_str(), interfaz, metodo, args,
-                                           G_VARIANT_TYPE(tipo), G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                           o_.plazo_llamada_ms, nullptr, nullptr);
+                                           G_VARIANT_TYPE(tipo), G_DBUS_CALL_FLAGS_NO_AUTO_START, o_.plazo_llamada_ms,
+                                           nullptr, nullptr);
     }
 
     static std::vector<Objeto> lista_objetos(GVariant* r) {
@@ -478,30 +479,27 @@ private:
         d.identidad = f->bus + f->ruta;
         d.rol = nombre_rol(rol);
         switch (rol) {
-        case ATSPI_ROLE_TEXT:
-        case ATSPI_ROLE_ENTRY:
-        case ATSPI_ROLE_PARAGRAPH:
-        case ATSPI_ROLE_EDITBAR:
-        case ATSPI_ROLE_SPIN_BUTTON:
-            d.tipo = TipoCampo::Edicion;
-            break;
-        case ATSPI_ROLE_PASSWORD_TEXT: d.tipo = TipoCampo::Contrasena; break;
-        case ATSPI_ROLE_TERMINAL: d.tipo = TipoCampo::Terminal; break;
-        case ATSPI_ROLE_COMBO_BOX: d.tipo = TipoCampo::Combo; break;
-        case ATSPI_ROLE_DOCUMENT_FRAME:
-        case ATSPI_ROLE_DOCUMENT_TEXT:
-        case ATSPI_ROLE_DOCUMENT_WEB:
-        case ATSPI_ROLE_DOCUMENT_EMAIL:
-        case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
-        case ATSPI_ROLE_DOCUMENT_PRESENTATION:
-            d.tipo = TipoCampo::Documento;
-            break;
-        default: d.tipo = TipoCampo::Otro; break;
+            case ATSPI_ROLE_TEXT:
+            case ATSPI_ROLE_ENTRY:
+            case ATSPI_ROLE_PARAGRAPH:
+            case ATSPI_ROLE_EDITBAR:
+            case ATSPI_ROLE_SPIN_BUTTON: d.tipo = TipoCampo::Edicion; break;
+            case ATSPI_ROLE_PASSWORD_TEXT: d.tipo = TipoCampo::Contrasena; break;
+            case ATSPI_ROLE_TERMINAL: d.tipo = TipoCampo::Terminal; break;
+            case ATSPI_ROLE_COMBO_BOX: d.tipo = TipoCampo::Combo; break;
+            case ATSPI_ROLE_DOCUMENT_FRAME:
+            case ATSPI_ROLE_DOCUMENT_TEXT:
+            case ATSPI_ROLE_DOCUMENT_WEB:
+            case ATSPI_ROLE_DOCUMENT_EMAIL:
+            case ATSPI_ROLE_DOCUMENT_SPREADSHEET:
+            case ATSPI_ROLE_DOCUMENT_PRESENTATION: d.tipo = TipoCampo::Documento; break;
+            default: d.tipo = TipoCampo::Otro; break;
         }
         d.interfaz_texto = texto;
         d.interfaz_edicion = edicion;
         // A read-only GTK entry keeps its editing interface and only loses the editable state.
-        d.solo_lectura = tiene_estado(*e, ATSPI_STATE_READ_ONLY) || (edicion && !tiene_estado(*e, ATSPI_STATE_EDITABLE));
+        d.solo_lectura = tiene_estado(*e, ATSPI_STATE_READ_ONLY) ||
+                         (edicion && !tiene_estado(*e, ATSPI_STATE_EDITABLE));
         if (leer_texto && texto && d.tipo != TipoCampo::Contrasena) {
             gint32 fin = edicion || limite > INT32_MAX ? -1 : static_cast<gint32>(limite);
             GVariant* t = llamar(*f, ATSPI_DBUS_INTERFACE_TEXT, "GetText", g_variant_new("(ii)", 0, fin), "(s)");

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "comun/resultado.hpp"
+#include "plataforma/campo_enfocado.hpp"
+
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include "comun/resultado.hpp"
-#include "plataforma/campo_enfocado.hpp"
 
 // The focused element through AT-SPI, spoken over D-Bus on the accessibility bus from one thread of
 // its own: every call is queued to that thread, waits at most `plazo_ms` for its answer, and each

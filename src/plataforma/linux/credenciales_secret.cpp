@@ -1,4 +1,5 @@
 #include "plataforma/credenciales.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <libsecret/secret.h>

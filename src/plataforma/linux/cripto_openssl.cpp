@@ -1,4 +1,5 @@
 #include "plataforma/cripto.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <openssl/err.h>
@@ -21,7 +22,8 @@ public:
 
     std::string sha256(const std::string& datos) override {
         std::string d(SHA256_DIGEST_LENGTH, '\0');
-        SHA256(reinterpret_cast<const unsigned char*>(datos.data()), datos.size(), reinterpret_cast<unsigned char*>(d.data()));
+        SHA256(reinterpret_cast<const unsigned char*>(datos.data()), datos.size(),
+               reinterpret_cast<unsigned char*>(d.data()));
         return d;
     }
 };

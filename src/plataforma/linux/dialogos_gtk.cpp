@@ -29,14 +29,15 @@ void al_responder(GtkDialog* dialogo, gint respuesta, gpointer datos) {
 gboolean mostrar(gpointer datos) {
     auto* p = static_cast<Pendiente*>(datos);
     // The text is outside input (it carries a version from the server): passed as "%s", never as the format.
-    GtkWidget* dialogo = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE,
-                                                "%s", p->pregunta.texto.c_str());
+    GtkWidget* dialogo = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
+                                                p->pregunta.texto.c_str());
     gtk_window_set_title(GTK_WINDOW(dialogo), p->pregunta.titulo.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialogo), p->pregunta.aceptar.c_str(), GTK_RESPONSE_ACCEPT);
     gtk_dialog_add_button(GTK_DIALOG(dialogo), p->pregunta.rechazar.c_str(), GTK_RESPONSE_REJECT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialogo), GTK_RESPONSE_ACCEPT);
-    g_signal_connect_data(dialogo, "response", G_CALLBACK(al_responder), p,
-                          [](gpointer d, GClosure*) { delete static_cast<Pendiente*>(d); }, GConnectFlags(0));
+    g_signal_connect_data(
+        dialogo, "response", G_CALLBACK(al_responder), p,
+        [](gpointer d, GClosure*) { delete static_cast<Pendiente*>(d); }, GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialogo));
     return G_SOURCE_REMOVE;
 }

@@ -1,21 +1,19 @@
 #include "plataforma/linux/entrada_xtest.hpp"
 
+#include "plataforma/linux/detalle/errores_x11.hpp"
+
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <mutex>
 
-#include "plataforma/linux/detalle/errores_x11.hpp"
-
 namespace {
 
 class EntradaXTest final : public EntradaSintetica {
 public:
     explicit EntradaXTest(Display* d) : d_(d) {}
-    ~EntradaXTest() override {
-        XCloseDisplay(d_);
-    }
+    ~EntradaXTest() override { XCloseDisplay(d_); }
 
     int enviar(std::span<const PulsacionSintetica> teclas) override {
         std::lock_guard<std::mutex> g(m_);
@@ -43,14 +41,14 @@ public:
 private:
     static KeySym simbolo(TeclaSintetica t) {
         switch (t) {
-        case TeclaSintetica::Control: return XK_Control_R;
-        case TeclaSintetica::Mayusculas: return XK_Shift_R;
-        case TeclaSintetica::V: return XK_v;
-        case TeclaSintetica::Insertar: return XK_Insert;
-        case TeclaSintetica::Alt: return XK_Alt_R;
-        case TeclaSintetica::ControlIzquierdo: return XK_Control_L;
-        case TeclaSintetica::AltIzquierdo: return XK_Alt_L;
-        case TeclaSintetica::C: return XK_c;
+            case TeclaSintetica::Control: return XK_Control_R;
+            case TeclaSintetica::Mayusculas: return XK_Shift_R;
+            case TeclaSintetica::V: return XK_v;
+            case TeclaSintetica::Insertar: return XK_Insert;
+            case TeclaSintetica::Alt: return XK_Alt_R;
+            case TeclaSintetica::ControlIzquierdo: return XK_Control_L;
+            case TeclaSintetica::AltIzquierdo: return XK_Alt_L;
+            case TeclaSintetica::C: return XK_c;
         }
         return NoSymbol;
     }

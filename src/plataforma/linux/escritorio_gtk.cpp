@@ -58,9 +58,8 @@ void al_pedir_recurso(WebKitURISchemeRequest* peticion, gpointer) {
         return;
     }
     auto* bytes_texto = new std::string(std::move(recurso->bytes));
-    GBytes* bytes = g_bytes_new_with_free_func(bytes_texto->data(), bytes_texto->size(),
-                                               [](gpointer p) { delete static_cast<std::string*>(p); },
-                                               bytes_texto);
+    GBytes* bytes = g_bytes_new_with_free_func(
+        bytes_texto->data(), bytes_texto->size(), [](gpointer p) { delete static_cast<std::string*>(p); }, bytes_texto);
     GInputStream* flujo = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* respuesta = webkit_uri_scheme_response_new(flujo, g_bytes_get_size(bytes));
     webkit_uri_scheme_response_set_status(respuesta, 200, "OK");
@@ -74,8 +73,7 @@ void al_pedir_recurso(WebKitURISchemeRequest* peticion, gpointer) {
 class RespuestaGtk final : public RespuestaPagina {
 public:
     RespuestaGtk(WebKitScriptMessageReply* respuesta, JSCContext* contexto)
-        : respuesta_(webkit_script_message_reply_ref(respuesta)),
-          contexto_(JSC_CONTEXT(g_object_ref(contexto))) {}
+        : respuesta_(webkit_script_message_reply_ref(respuesta)), contexto_(JSC_CONTEXT(g_object_ref(contexto))) {}
     ~RespuestaGtk() override {
         if (!contestada_) resolver("null");
         webkit_script_message_reply_unref(respuesta_);
@@ -159,8 +157,8 @@ public:
         if (!o.icono_rgba.empty() && o.icono_lado > 0 &&
             o.icono_rgba.size() == static_cast<std::size_t>(o.icono_lado) * o.icono_lado * 4) {
             GdkPixbuf* prestado = gdk_pixbuf_new_from_data(o.icono_rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                           o.icono_lado, o.icono_lado, o.icono_lado * 4,
-                                                           nullptr, nullptr);
+                                                           o.icono_lado, o.icono_lado, o.icono_lado * 4, nullptr,
+                                                           nullptr);
             GdkPixbuf* icono = gdk_pixbuf_copy(prestado);
             gtk_window_set_icon(w, icono);
             g_object_unref(icono);
@@ -197,13 +195,14 @@ public:
         // window.open always reaches decide-policy, where the host decides (never a new view).
         webkit_settings_set_javascript_can_open_windows_automatically(ajustes, TRUE);
 #if SIBRA_AJUSTES_DE_PRUEBA
-        if (g_getenv("SIBRA_CONSOLA_PAGINAS")) webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
+        if (g_getenv("SIBRA_CONSOLA_PAGINAS"))
+            webkit_settings_set_enable_write_console_messages_to_stdout(ajustes, TRUE);
 #endif
         if (o.transparente) {
             poner_fondo();
             // A compositor may start or stop while we run.
-            g_signal_connect(gtk_widget_get_screen(ventana_), "composited-changed", G_CALLBACK(al_cambiar_composicion_cb),
-                             this);
+            g_signal_connect(gtk_widget_get_screen(ventana_), "composited-changed",
+                             G_CALLBACK(al_cambiar_composicion_cb), this);
         }
         if (!o.redimensionable) gtk_widget_set_size_request(GTK_WIDGET(vista_), o.ancho, o.alto);
         g_signal_connect(vista_, "load-changed", G_CALLBACK(al_cambiar_carga_cb), this);
@@ -309,8 +308,10 @@ public:
         // The text travels as a value: nothing from outside is ever pasted into script source.
         // False while the page's script has not defined its receiver yet: the caller tries again.
         webkit_web_view_call_async_javascript_function(
-            vista_, "if (typeof window.__sibra?.recibir !== 'function') return false; window.__sibra.recibir(m); return true;",
-            -1, argumentos, nullptr, nullptr, nullptr, al_entregado_cb, new std::function<void(bool)>(std::move(hecho)));
+            vista_,
+            "if (typeof window.__sibra?.recibir !== 'function') return false; window.__sibra.recibir(m); return true;",
+            -1, argumentos, nullptr, nullptr, nullptr, al_entregado_cb,
+            new std::function<void(bool)>(std::move(hecho)));
         g_variant_unref(argumentos);
     }
     std::string direccion() const override {
@@ -326,12 +327,14 @@ private:
         GdkRGBA fondo = compuesta ? GdkRGBA{0, 0, 0, 0} : GdkRGBA{0.086, 0.094, 0.114, 1};
         webkit_web_view_set_background_color(vista_, &fondo);
     }
-    static void al_cambiar_composicion_cb(GdkScreen*, gpointer datos) { static_cast<VentanaGtk*>(datos)->poner_fondo(); }
+    static void al_cambiar_composicion_cb(GdkScreen*, gpointer datos) {
+        static_cast<VentanaGtk*>(datos)->poner_fondo();
+    }
     static void al_entregado_cb(GObject* vista, GAsyncResult* resultado, gpointer datos) {
         std::unique_ptr<std::function<void(bool)>> hecho(static_cast<std::function<void(bool)>*>(datos));
         GError* error = nullptr;
-        JSCValue* valor =
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado, &error);
+        JSCValue* valor = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(vista), resultado,
+                                                                                &error);
         // An exception thrown by the page's own listener still counts as delivered.
         bool entregado = !valor || !jsc_value_is_boolean(valor) || jsc_value_to_boolean(valor);
         if (error) {
@@ -363,11 +366,12 @@ private:
     }
     static gboolean al_decidir_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType tipo,
                                   gpointer datos) {
-        if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        if (tipo != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            tipo != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
             return FALSE;
         auto* yo = static_cast<VentanaGtk*>(datos);
-        auto* accion =
-            webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+        auto* accion = webkit_navigation_policy_decision_get_navigation_action(
+            WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(accion));
         bool nueva = tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
         if (!nueva && yo->receptor_.al_navegar(uri ? uri : "", false)) return FALSE;
@@ -444,10 +448,13 @@ public:
 
     void correr() override { gtk_main(); }
     void salir() override {
-        g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer) -> gboolean {
-            if (gtk_main_level() > 0) gtk_main_quit();
-            return G_SOURCE_REMOVE;
-        }, nullptr, nullptr);
+        g_idle_add_full(
+            G_PRIORITY_DEFAULT,
+            [](gpointer) -> gboolean {
+                if (gtk_main_level() > 0) gtk_main_quit();
+                return G_SOURCE_REMOVE;
+            },
+            nullptr, nullptr);
     }
 };
 

@@ -1,4 +1,5 @@
 #include "plataforma/linux/escucha_posix.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <arpa/inet.h>
@@ -275,7 +276,7 @@ private:
     int fd_;
     std::uint16_t puerto_;
     LimitesEscucha limites_;
-    std::vector<Leyendo> leyendo_;  // in the order they were accepted
+    std::vector<Leyendo> leyendo_;                       // in the order they were accepted
     std::deque<std::unique_ptr<ConexionPosix>> listas_;  // whole first lines, not yet handed over
     std::shared_ptr<Drenajes> drenajes_ = std::make_shared<Drenajes>();
 };

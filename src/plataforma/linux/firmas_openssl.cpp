@@ -1,4 +1,5 @@
 #include "plataforma/firmas.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <openssl/evp.h>
@@ -14,8 +15,7 @@ struct BorrarContexto {
 
 class FirmasOpenssl final : public Firmas {
 public:
-    bool verificar_ed25519(std::string_view clave_publica, std::string_view mensaje,
-                           std::string_view firma) override {
+    bool verificar_ed25519(std::string_view clave_publica, std::string_view mensaje, std::string_view firma) override {
         if (clave_publica.size() != 32 || firma.size() != 64) return false;
         std::unique_ptr<EVP_PKEY, BorrarClave> clave(EVP_PKEY_new_raw_public_key(
             EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(clave_publica.data()),

@@ -1,4 +1,5 @@
 #include "plataforma/http.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <curl/curl.h>
@@ -52,7 +53,8 @@ public:
         curl_easy_setopt(c.get(), CURLOPT_ACCEPT_ENCODING, "");
 
         curl_slist* lista = nullptr;
-        for (const auto& [nombre, valor] : p.cabeceras) lista = curl_slist_append(lista, (nombre + ": " + valor).c_str());
+        for (const auto& [nombre, valor] : p.cabeceras)
+            lista = curl_slist_append(lista, (nombre + ": " + valor).c_str());
         if (p.partes.empty() && !p.tipo_cuerpo.empty())
             lista = curl_slist_append(lista, ("Content-Type: " + p.tipo_cuerpo).c_str());
         // curl would otherwise send "Expect: 100-continue" and wait for it on larger bodies.
@@ -76,8 +78,7 @@ public:
             curl_easy_setopt(c.get(), CURLOPT_POSTFIELDS, p.cuerpo.data());
             curl_easy_setopt(c.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(p.cuerpo.size()));
         }
-        if (p.metodo != "GET" && p.metodo != "POST")
-            curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, p.metodo.c_str());
+        if (p.metodo != "GET" && p.metodo != "POST") curl_easy_setopt(c.get(), CURLOPT_CUSTOMREQUEST, p.metodo.c_str());
 
         const CURLcode r = curl_easy_perform(c.get());
         if (recepcion.excedida) return fallo(RESPUESTA_HTTP_ENORME);
@@ -97,7 +98,8 @@ public:
         static std::once_flag una_vez;
         static CURLcode inicio = CURLE_OK;
         std::call_once(una_vez, [] { inicio = curl_global_init(CURL_GLOBAL_DEFAULT); });
-        if (inicio != CURLE_OK) return fallo(std::string("no se pudo iniciar el cliente HTTPS: ") + curl_easy_strerror(inicio));
+        if (inicio != CURLE_OK)
+            return fallo(std::string("no se pudo iniciar el cliente HTTPS: ") + curl_easy_strerror(inicio));
         return std::unique_ptr<ClienteHttp>(std::make_unique<ClienteCurl>(limite_total));
     }
 };

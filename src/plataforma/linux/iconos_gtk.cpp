@@ -1,9 +1,8 @@
 // Program icons: ELF files carry no icon, so the icon is the one of the desktop entry whose
 // command is the same file, else the icon of the file's type, looked up in the icon theme.
-#include "plataforma/iconos_programa.hpp"
-
 #include "comun/informe.hpp"
 #include "plataforma/fabrica.hpp"
+#include "plataforma/iconos_programa.hpp"
 
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
@@ -59,8 +58,8 @@ std::optional<std::string> buscar(const std::string& ruta) {
     GIcon* icono = icono_de_entrada(real);
     if (!icono) icono = icono_de_tipo(real);
     if (!icono) return std::nullopt;
-    GtkIconInfo* info =
-        gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icono, LADO_ICONO, GTK_ICON_LOOKUP_FORCE_SIZE);
+    GtkIconInfo* info = gtk_icon_theme_lookup_by_gicon(gtk_icon_theme_get_default(), icono, LADO_ICONO,
+                                                       GTK_ICON_LOOKUP_FORCE_SIZE);
     g_object_unref(icono);
     if (!info) return std::nullopt;
     GdkPixbuf* imagen = gtk_icon_info_load_icon(info, nullptr);
@@ -110,7 +109,8 @@ public:
                 e.listo.notify_all();
                 return G_SOURCE_REMOVE;
             },
-            new std::shared_ptr<Encargo>(encargo), [](gpointer p) { delete static_cast<std::shared_ptr<Encargo>*>(p); });
+            new std::shared_ptr<Encargo>(encargo),
+            [](gpointer p) { delete static_cast<std::shared_ptr<Encargo>*>(p); });
         std::unique_lock<std::mutex> c(encargo->candado);
         encargo->listo.wait_for(c, std::chrono::seconds(5), [&] { return encargo->hecho; });
         return encargo->hecho ? encargo->png : std::nullopt;

@@ -1,8 +1,7 @@
 #include "plataforma/instancia.hpp"
 
-#include "plataforma/inspeccion.hpp"
-
 #include "comun/hilo.hpp"
+#include "plataforma/inspeccion.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -38,7 +37,7 @@ Resultado<std::string> carpeta_ejecucion() {
         if (mkdir(carpeta.c_str(), 0700) != 0 && errno != EEXIST)
             return fallo("no se pudo crear la carpeta de ejecución " + carpeta + ": " + error_sistema());
     }
-    struct stat info {};
+    struct stat info{};
     const char* motivo = nullptr;
     if (lstat(carpeta.c_str(), &info) != 0)
         return fallo("no se encontró la carpeta de ejecución " + carpeta + ": " + error_sistema());
@@ -46,8 +45,7 @@ Resultado<std::string> carpeta_ejecucion() {
     else if (!S_ISDIR(info.st_mode)) motivo = "no es una carpeta";
     else if (info.st_uid != getuid()) motivo = "pertenece a otro usuario";
     else if ((info.st_mode & 077) != 0) motivo = "otros usuarios tienen acceso a ella";
-    if (motivo)
-        return fallo("la carpeta de ejecución " + carpeta + " no es privada (" + motivo + "); Sibra no la usa");
+    if (motivo) return fallo("la carpeta de ejecución " + carpeta + " no es privada (" + motivo + "); Sibra no la usa");
     return carpeta;
 }
 
@@ -66,8 +64,8 @@ std::string leer_linea(int fd, int ms) {
     auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     char bufer[512];
     while (linea.size() < PEDIDO_MAXIMO) {
-        int resto = int(std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now())
-                            .count());
+        int resto = int(
+            std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now()).count());
         if (resto <= 0) break;
         pollfd p{fd, POLLIN, 0};
         int r = poll(&p, 1, resto);
@@ -117,37 +115,38 @@ public:
 
     void atender(std::function<std::string(const std::string&)> al_pedido) override {
         int escucha = escucha_;
-        Hecho lanzado = lanzar_hilo("[arranque] la escucha de otros arranques", [escucha, al_pedido = std::move(al_pedido)] {
-            while (true) {
-                int cliente = accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
-                if (cliente < 0) {
-                    if (errno == EINTR || errno == ECONNABORTED) continue;
-                    if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Hecho lanzado = lanzar_hilo(
+            "[arranque] la escucha de otros arranques", [escucha, al_pedido = std::move(al_pedido)] {
+                while (true) {
+                    int cliente = accept4(escucha, nullptr, nullptr, SOCK_CLOEXEC);
+                    if (cliente < 0) {
+                        if (errno == EINTR || errno == ECONNABORTED) continue;
+                        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+                            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                            continue;
+                        }
+                        return;
+                    }
+                    // Only our own user may drive the instance (the folder is private too).
+                    ucred credencial{};
+                    socklen_t largo = sizeof credencial;
+                    if (getsockopt(cliente, SOL_SOCKET, SO_PEERCRED, &credencial, &largo) != 0 ||
+                        credencial.uid != getuid()) {
+                        close(cliente);
                         continue;
                     }
-                    return;
-                }
-                // Only our own user may drive the instance (the folder is private too).
-                ucred credencial{};
-                socklen_t largo = sizeof credencial;
-                if (getsockopt(cliente, SOL_SOCKET, SO_PEERCRED, &credencial, &largo) != 0 ||
-                    credencial.uid != getuid()) {
+                    std::string pedido = leer_linea(cliente, 2000);
+                    std::string respuesta;
+                    try {
+                        respuesta = al_pedido(pedido);
+                    } catch (...) {
+                        informar_excepcion("[arranque] el pedido de otro arranque");
+                        respuesta = "error";
+                    }
+                    escribir_todo(cliente, respuesta + "\n");
                     close(cliente);
-                    continue;
                 }
-                std::string pedido = leer_linea(cliente, 2000);
-                std::string respuesta;
-                try {
-                    respuesta = al_pedido(pedido);
-                } catch (...) {
-                    informar_excepcion("[arranque] el pedido de otro arranque");
-                    respuesta = "error";
-                }
-                escribir_todo(cliente, respuesta + "\n");
-                close(cliente);
-            }
-        });
+            });
         // Without the thread later launches get no answer and report it themselves.
         if (!lanzado) informar("[arranque] la escucha de otros arranques: " + lanzado.error());
     }

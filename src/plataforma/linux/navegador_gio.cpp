@@ -1,5 +1,6 @@
 // The default browser through GIO's handler for the address's scheme; never through a shell.
 #include "plataforma/navegador.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <gio/gio.h>

@@ -121,8 +121,7 @@ public:
             XFixesSelectSelectionInput(d_, w_, CLIPBOARD_,
                                        XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                            XFixesSelectionClientCloseNotifyMask);
-        else
-            evento_xfixes_ = -1;
+        else evento_xfixes_ = -1;
         XFlush(d_);
         hilo_ = std::thread([this] {
             try {
@@ -306,51 +305,49 @@ private:
 
     void atender_peticion(const std::shared_ptr<Peticion>& p) {
         switch (p->tipo) {
-        case Peticion::Tipo::Leer:
-        case Peticion::Tipo::Guardar:
-            lecturas_.push_back(p);
-            return;
-        case Peticion::Tipo::Escribir:
-            restauracion_.reset();  // our own write supersedes a restore still to come
-            p->respuesta.set_value(tomar(CLIPBOARD_, portapapeles_, oferta_de_texto(p->texto, p->clase)));
-            return;
-        case Peticion::Tipo::Reponer:
-            restauracion_.reset();
-            if (p->contenido.vacio()) {
-                if (XGetSelectionOwner(d_, CLIPBOARD_) == w_) XSetSelectionOwner(d_, CLIPBOARD_, None, CurrentTime);
-                portapapeles_ = {};
-                p->respuesta.set_value({});
-            } else {
-                p->respuesta.set_value(tomar(CLIPBOARD_, portapapeles_, oferta_de(p->contenido)));
+            case Peticion::Tipo::Leer:
+            case Peticion::Tipo::Guardar: lecturas_.push_back(p); return;
+            case Peticion::Tipo::Escribir:
+                restauracion_.reset();  // our own write supersedes a restore still to come
+                p->respuesta.set_value(tomar(CLIPBOARD_, portapapeles_, oferta_de_texto(p->texto, p->clase)));
+                return;
+            case Peticion::Tipo::Reponer:
+                restauracion_.reset();
+                if (p->contenido.vacio()) {
+                    if (XGetSelectionOwner(d_, CLIPBOARD_) == w_) XSetSelectionOwner(d_, CLIPBOARD_, None, CurrentTime);
+                    portapapeles_ = {};
+                    p->respuesta.set_value({});
+                } else {
+                    p->respuesta.set_value(tomar(CLIPBOARD_, portapapeles_, oferta_de(p->contenido)));
+                }
+                return;
+            case Peticion::Tipo::EscribirSeleccion:
+                liberacion_.reset();  // the restore after this paste lets go of it
+                p->respuesta.set_value(tomar(XA_PRIMARY, seleccion_, oferta_de_texto(p->texto, ClaseTexto::Corriente)));
+                return;
+            case Peticion::Tipo::Cambios: {
+                al_dia();
+                Respuesta r;
+                r.cambios = cambios_;
+                p->respuesta.set_value(std::move(r));
+                return;
             }
-            return;
-        case Peticion::Tipo::EscribirSeleccion:
-            liberacion_.reset();  // the restore after this paste lets go of it
-            p->respuesta.set_value(tomar(XA_PRIMARY, seleccion_, oferta_de_texto(p->texto, ClaseTexto::Corriente)));
-            return;
-        case Peticion::Tipo::Cambios: {
-            al_dia();
-            Respuesta r;
-            r.cambios = cambios_;
-            p->respuesta.set_value(std::move(r));
-            return;
-        }
-        case Peticion::Tipo::Restaurar: {
-            const Espera espera{p->desde, Reloj::now(), std::chrono::milliseconds(std::max(0, p->espera_ms))};
-            restauracion_ = Restauracion{espera, std::move(p->contenido)};
-            if (seleccion_.propia) liberacion_ = espera;
-            return;
-        }
-        case Peticion::Tipo::Retomar: {
-            al_dia();
-            Respuesta r{fallo("no hay restauración pendiente")};
-            // Another program's copy since our paste is what the clipboard holds now: nothing to take over.
-            if (restauracion_ && portapapeles_.propia && XGetSelectionOwner(d_, CLIPBOARD_) == w_)
-                r.contenido = std::move(restauracion_->guardado);
-            restauracion_.reset();
-            p->respuesta.set_value(std::move(r));
-            return;
-        }
+            case Peticion::Tipo::Restaurar: {
+                const Espera espera{p->desde, Reloj::now(), std::chrono::milliseconds(std::max(0, p->espera_ms))};
+                restauracion_ = Restauracion{espera, std::move(p->contenido)};
+                if (seleccion_.propia) liberacion_ = espera;
+                return;
+            }
+            case Peticion::Tipo::Retomar: {
+                al_dia();
+                Respuesta r{fallo("no hay restauración pendiente")};
+                // Another program's copy since our paste is what the clipboard holds now: nothing to take over.
+                if (restauracion_ && portapapeles_.propia && XGetSelectionOwner(d_, CLIPBOARD_) == w_)
+                    r.contenido = std::move(restauracion_->guardado);
+                restauracion_.reset();
+                p->respuesta.set_value(std::move(r));
+                return;
+            }
         }
     }
 
@@ -358,7 +355,8 @@ private:
         XSetSelectionOwner(d_, seleccion, w_, CurrentTime);
         if (XGetSelectionOwner(d_, seleccion) != w_) {
             oferta = {};
-            return {fallo(seleccion == CLIPBOARD_ ? "no se pudo tomar el portapapeles" : "no se pudo tomar la selección")};
+            return {
+                fallo(seleccion == CLIPBOARD_ ? "no se pudo tomar el portapapeles" : "no se pudo tomar la selección")};
         }
         oferta = std::move(nueva);
         oferta.propia = true;
@@ -373,15 +371,16 @@ private:
         o.formatos.push_back({XA_STRING, "STRING", std::make_shared<const std::string>(a_latin1(texto))});
         // Clipboard managers leave a text marked so out of their history.
         if (clase == ClaseTexto::Secreto)
-            o.formatos.push_back({SECRETO_, "x-kde-passwordManagerHint", std::make_shared<const std::string>("secret")});
+            o.formatos.push_back(
+                {SECRETO_, "x-kde-passwordManagerHint", std::make_shared<const std::string>("secret")});
         return o;
     }
 
     Oferta oferta_de(const ContenidoPortapapeles& c) {
         Oferta o;
         for (const auto& f : c.formatos)
-            o.formatos.push_back({XInternAtom(d_, f.nombre.c_str(), False), f.nombre,
-                                  std::make_shared<const std::string>(f.datos)});
+            o.formatos.push_back(
+                {XInternAtom(d_, f.nombre.c_str(), False), f.nombre, std::make_shared<const std::string>(f.datos)});
         return o;
     }
 
@@ -395,7 +394,8 @@ private:
     Reloj::time_point vence(const Espera& e) const {
         const Reloj::time_point minimo = e.inicio + e.minimo;
         if (entregas_.load() <= e.desde) return std::max(minimo, e.inicio + SIN_ENTREGA);
-        return std::max(minimo, std::min(e.inicio + TOPE, std::max(ultima_entrega_ + TRAS_ENTREGA, ultima_peticion_ + QUIETO)));
+        return std::max(minimo,
+                        std::min(e.inicio + TOPE, std::max(ultima_entrega_ + TRAS_ENTREGA, ultima_peticion_ + QUIETO)));
     }
 
     void restaurar() {
@@ -453,19 +453,16 @@ private:
         }
         if (lectura_ && lectura_->lectura.atender(e)) return;
         switch (e.type) {
-        case SelectionRequest:
-            servir(e.xselectionrequest);
-            break;
-        case SelectionClear:
-            if (e.xselectionclear.selection == CLIPBOARD_) portapapeles_ = {};
-            else if (e.xselectionclear.selection == XA_PRIMARY) seleccion_ = {};
-            break;
-        case PropertyNotify:
-            if (e.xproperty.state == PropertyDelete && envios_.seguir(e.xproperty.window, e.xproperty.atom))
-                ultima_peticion_ = Reloj::now();
-            break;
-        default:
-            break;
+            case SelectionRequest: servir(e.xselectionrequest); break;
+            case SelectionClear:
+                if (e.xselectionclear.selection == CLIPBOARD_) portapapeles_ = {};
+                else if (e.xselectionclear.selection == XA_PRIMARY) seleccion_ = {};
+                break;
+            case PropertyNotify:
+                if (e.xproperty.state == PropertyDelete && envios_.seguir(e.xproperty.window, e.xproperty.atom))
+                    ultima_peticion_ = Reloj::now();
+                break;
+            default: break;
         }
     }
 
@@ -478,7 +475,9 @@ private:
         n.target = r.target;
         n.time = r.time;
         n.property = r.property != None ? r.property : r.target;  // obsolete clients send None
-        const Oferta* o = r.selection == CLIPBOARD_ ? &portapapeles_ : r.selection == XA_PRIMARY ? &seleccion_ : nullptr;
+        const Oferta* o = r.selection == CLIPBOARD_   ? &portapapeles_
+                          : r.selection == XA_PRIMARY ? &seleccion_
+                                                      : nullptr;
         if (!o || !o->propia) {
             n.property = None;
         } else if (r.target == TARGETS_) {

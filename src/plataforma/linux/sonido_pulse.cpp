@@ -78,7 +78,8 @@ private:
         contexto_ = pa_context_new(pa_threaded_mainloop_get_api(bucle_), "Sibra");
         if (!contexto_) return false;
         pa_context_set_state_callback(
-            contexto_, [](pa_context*, void* b) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(b), 0); },
+            contexto_,
+            [](pa_context*, void* b) { pa_threaded_mainloop_signal(static_cast<pa_threaded_mainloop*>(b), 0); },
             bucle_);
         if (pa_context_connect(contexto_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
             soltar_contexto();
@@ -112,8 +113,7 @@ private:
         trabajos_.insert(t);
         pa_stream_set_write_callback(flujo, al_escribir, t);
         pa_stream_set_state_callback(flujo, al_cambiar, t);
-        if (pa_stream_connect_playback(flujo, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
-            acabar(t);
+        if (pa_stream_connect_playback(flujo, nullptr, nullptr, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0) acabar(t);
     }
 
     // On the loop's thread, or with its lock held.
@@ -139,7 +139,8 @@ private:
         t->escrito += n;
         if (t->escrito < t->pcm.largo) return;
         pa_stream_set_write_callback(flujo, nullptr, nullptr);
-        pa_operation* vaciado = pa_stream_drain(flujo, [](pa_stream*, int, void* u) { acabar(static_cast<Trabajo*>(u)); }, t);
+        pa_operation* vaciado = pa_stream_drain(
+            flujo, [](pa_stream*, int, void* u) { acabar(static_cast<Trabajo*>(u)); }, t);
         if (vaciado) pa_operation_unref(vaciado);
         else acabar(t);
     }

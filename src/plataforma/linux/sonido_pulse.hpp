@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "plataforma/sonido.hpp"
+
+#include <memory>
 
 // Plays through the PulseAudio server (or pipewire-pulse), one stream per sound, mixed by the server.
 // Connects at the first sound and again after the server went away; a server that is not running is

@@ -96,7 +96,8 @@ public:
             FD_SET(fd, &fs);
             if (despertar_[0] >= 0) FD_SET(despertar_[0], &fs);
             const auto resto = std::chrono::duration_cast<std::chrono::microseconds>(proxima_revision - Reloj::now());
-            timeval espera{0, static_cast<suseconds_t>(std::max<long long>(0, std::min<long long>(resto.count(), 50000)))};
+            timeval espera{0,
+                           static_cast<suseconds_t>(std::max<long long>(0, std::min<long long>(resto.count(), 50000)))};
             // Without the wake-up pipe the stop is noticed within the 50 ms.
             const bool sin_plazo = !revisando && despertar_[0] >= 0;
             select(std::max(fd, despertar_[0]) + 1, &fs, nullptr, nullptr, sin_plazo ? nullptr : &espera);

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "plataforma/version_webview.hpp"
+
 #include <filesystem>
 #include <memory>
-
-#include "plataforma/version_webview.hpp"
 
 // The installed WebKitGTK 4.1: the package version the system's package database records for the
 // library, or else the version suffix of the file that the library's soname link names now.

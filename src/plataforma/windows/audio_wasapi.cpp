@@ -147,7 +147,8 @@ private:
         cliente->Stop();
     }
 
-    HRESULT leer_paquetes(IAudioCaptureClient& captura, std::size_t canales, bool flotante, std::vector<float>& muestras) {
+    HRESULT leer_paquetes(IAudioCaptureClient& captura, std::size_t canales, bool flotante,
+                          std::vector<float>& muestras) {
         UINT32 paquete = 0;
         HRESULT hr;
         while (SUCCEEDED(hr = captura.GetNextPacketSize(&paquete)) && paquete > 0) {

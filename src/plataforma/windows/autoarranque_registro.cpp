@@ -20,14 +20,14 @@ std::string error_registro(const char* que, LSTATUS codigo) {
 
 class AutoarranqueRegistro final : public Autoarranque {
 public:
-    explicit AutoarranqueRegistro(std::filesystem::path ejecutable)
-        : orden_(L"\"" + ejecutable.wstring() + L"\"") {}
+    explicit AutoarranqueRegistro(std::filesystem::path ejecutable) : orden_(L"\"" + ejecutable.wstring() + L"\"") {}
 
     Resultado<bool> activo() override {
         std::wstring valor(1024, L'\0');
         DWORD bytes = static_cast<DWORD>(valor.size() * sizeof(wchar_t));
-        const LSTATUS r = RegGetValueW(HKEY_CURRENT_USER, CLAVE_RUN, VALOR, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
-                                       RRF_NOEXPAND, nullptr, valor.data(), &bytes);
+        const LSTATUS r = RegGetValueW(HKEY_CURRENT_USER, CLAVE_RUN, VALOR,
+                                       RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, valor.data(),
+                                       &bytes);
         if (r == ERROR_FILE_NOT_FOUND) return false;
         if (r != ERROR_SUCCESS) return fallo(error_registro("no se pudo leer el arranque con Windows", r));
         valor.resize(bytes / sizeof(wchar_t));

@@ -1,6 +1,5 @@
-#include "plataforma/icono_bandeja.hpp"
-
 #include "plataforma/fabrica.hpp"
+#include "plataforma/icono_bandeja.hpp"
 #if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
 #endif
@@ -110,7 +109,8 @@ public:
         // broadcast that it has restarted.
         ventana_ = CreateWindowExW(WS_EX_TOOLWINDOW, c.lpszClassName, L"Sibra", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                    c.hInstance, nullptr);
-        if (!ventana_) return fallo("no se pudo crear la ventana del icono: " + detalle::texto_error_windows(GetLastError()));
+        if (!ventana_)
+            return fallo("no se pudo crear la ventana del icono: " + detalle::texto_error_windows(GetLastError()));
         SetWindowLongPtrW(ventana_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         // An elevated run would otherwise filter the broadcast from the (unelevated) shell.
         ChangeWindowMessageFilterEx(ventana_, mensaje_barra_creada(), MSGFLT_ALLOW, nullptr);
@@ -150,7 +150,8 @@ public:
             return fallo("el hilo de la interfaz no recibió el menú");
         }
         std::unique_lock candado(encargo->candado);
-        if (!encargo->hecho_cv.wait_for(candado, std::chrono::milliseconds(ESPERA_MENU_MS), [&] { return encargo->hecho; }))
+        if (!encargo->hecho_cv.wait_for(candado, std::chrono::milliseconds(ESPERA_MENU_MS),
+                                        [&] { return encargo->hecho; }))
             return fallo("el hilo de la interfaz no respondió");
         return {};
     }
@@ -246,8 +247,8 @@ private:
         // Without the foreground the menu would not close when the user clicks elsewhere.
         SetForegroundWindow(ventana_);
         abierto_ = true;
-        const UINT comando = static_cast<UINT>(TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
-                                                               p.x, p.y, 0, ventana_, nullptr));
+        const UINT comando = static_cast<UINT>(
+            TrackPopupMenu(menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, p.x, p.y, 0, ventana_, nullptr));
         abierto_ = false;
         PostMessageW(ventana_, WM_NULL, 0, 0);
         // The choice is read from the menu that was shown; a menu that came meanwhile applies now.

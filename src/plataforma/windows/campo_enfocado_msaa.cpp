@@ -26,7 +26,8 @@ Accesible accesible_de(HWND ventana) {
     Accesible a;
     IAccessible* acc = nullptr;
     if (FAILED(AccessibleObjectFromWindow(ventana, static_cast<DWORD>(OBJID_CLIENT), IID_IAccessible,
-                                          reinterpret_cast<void**>(&acc))) || !acc)
+                                          reinterpret_cast<void**>(&acc))) ||
+        !acc)
         return a;
     VARIANT yo;
     VariantInit(&yo);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "comun/resultado.hpp"
 #include "plataforma/campo_enfocado.hpp"
+
+#include <memory>
 
 // The focused element of the foreground window through Active Accessibility (role and states) and the
 // window's own text (WM_GETTEXT), each message to the other program bounded by `plazo_ms`. Used where

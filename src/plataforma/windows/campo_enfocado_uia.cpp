@@ -63,10 +63,10 @@ std::string id_de_ejecucion(uia::Elemento& e) {
 
 std::string nombre_de_tipo(long tipo) {
     switch (tipo) {
-    case uia::TIPO_EDICION: return "UIA edit";
-    case uia::TIPO_DOCUMENTO: return "UIA document";
-    case uia::TIPO_COMBO: return "UIA combo box";
-    default: return "UIA " + std::to_string(tipo);
+        case uia::TIPO_EDICION: return "UIA edit";
+        case uia::TIPO_DOCUMENTO: return "UIA document";
+        case uia::TIPO_COMBO: return "UIA combo box";
+        default: return "UIA " + std::to_string(tipo);
     }
 }
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <functional>
-#include <memory>
-
 #include "comun/resultado.hpp"
 #include "plataforma/campo_enfocado.hpp"
 #include "plataforma/windows/detalle/uia.hpp"
+
+#include <functional>
+#include <memory>
 
 // Creates the automation object for one question; the system's own (CLSID_CUIAutomation, in process)
 // unless a test puts its own in place.

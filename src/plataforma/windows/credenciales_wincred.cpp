@@ -12,8 +12,8 @@ namespace {
 std::wstring destino(const std::string& clave) { return detalle::a_ancho("Sibra/" + clave); }
 
 Fallo fallo_windows(const char* que, DWORD codigo) {
-    return fallo(std::string("no se pudo ") + que + " en el Administrador de credenciales de Windows: " +
-                 detalle::texto_error_windows(codigo));
+    return fallo(std::string("no se pudo ") + que +
+                 " en el Administrador de credenciales de Windows: " + detalle::texto_error_windows(codigo));
 }
 
 struct LiberarCredencial {

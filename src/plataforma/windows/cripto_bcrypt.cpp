@@ -28,9 +28,8 @@ public:
             return BCryptOpenAlgorithmProvider(&h, BCRYPT_SHA256_ALGORITHM, nullptr, 0) < 0 ? BCRYPT_ALG_HANDLE{} : h;
         }();
         std::string d(32, '\0');
-        if (!proveedor ||
-            BCryptHash(proveedor, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(datos.data())),
-                       static_cast<ULONG>(datos.size()), reinterpret_cast<PUCHAR>(d.data()), 32) < 0)
+        if (!proveedor || BCryptHash(proveedor, nullptr, 0, reinterpret_cast<PUCHAR>(const_cast<char*>(datos.data())),
+                                     static_cast<ULONG>(datos.size()), reinterpret_cast<PUCHAR>(d.data()), 32) < 0)
             return {};
         return d;
     }

@@ -8,14 +8,14 @@ namespace {
 
 WORD codigo_virtual(TeclaSintetica t) {
     switch (t) {
-    case TeclaSintetica::Control: return VK_CONTROL;
-    case TeclaSintetica::Mayusculas: return VK_SHIFT;
-    case TeclaSintetica::V: return 'V';
-    case TeclaSintetica::Insertar: return VK_INSERT;
-    case TeclaSintetica::Alt: return VK_MENU;
-    case TeclaSintetica::ControlIzquierdo: return VK_LCONTROL;
-    case TeclaSintetica::AltIzquierdo: return VK_LMENU;
-    case TeclaSintetica::C: return 'C';
+        case TeclaSintetica::Control: return VK_CONTROL;
+        case TeclaSintetica::Mayusculas: return VK_SHIFT;
+        case TeclaSintetica::V: return 'V';
+        case TeclaSintetica::Insertar: return VK_INSERT;
+        case TeclaSintetica::Alt: return VK_MENU;
+        case TeclaSintetica::ControlIzquierdo: return VK_LCONTROL;
+        case TeclaSintetica::AltIzquierdo: return VK_LMENU;
+        case TeclaSintetica::C: return 'C';
     }
     return 0;
 }

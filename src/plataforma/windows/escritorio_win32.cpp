@@ -1,11 +1,10 @@
 // The Win32 desktop host: the UI thread's message loop, a hidden message window that carries the
 // posted tasks and timers, and the web windows, whose content comes from a view factory.
-#include "plataforma/windows/vista_web.hpp"
-
 #include "comun/informe.hpp"
 #include "plataforma/windows/detalle/hilo_ui.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 #include "plataforma/windows/detalle/ventana_win32.hpp"
+#include "plataforma/windows/vista_web.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -152,11 +151,8 @@ private:
                 correr_tarea(tarea);
                 return 0;
             }
-            case WM_SALIR:
-                yo->salir_ = true;
-                return 0;
-            default:
-                return DefWindowProcW(v, m, wp, lp);
+            case WM_SALIR: yo->salir_ = true; return 0;
+            default: return DefWindowProcW(v, m, wp, lp);
         }
     }
 

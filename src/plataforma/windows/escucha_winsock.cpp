@@ -84,7 +84,8 @@ void terminar(SOCKET s, std::string_view bytes, std::chrono::milliseconds drenaj
     setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&plazo_envio), sizeof plazo_envio);
     std::size_t hecho = 0;
     while (hecho < bytes.size()) {
-        const int n = send(s, bytes.data() + hecho, static_cast<int>(std::min<std::size_t>(bytes.size() - hecho, 1 << 20)), 0);
+        const int n = send(s, bytes.data() + hecho,
+                           static_cast<int>(std::min<std::size_t>(bytes.size() - hecho, 1 << 20)), 0);
         if (n <= 0) break;
         hecho += static_cast<std::size_t>(n);
     }
@@ -130,7 +131,8 @@ public:
 
             std::vector<WSAPOLLFD> fds{{s_.get(), POLLRDNORM, 0}};
             for (const auto& p : pendientes_) fds.push_back({p.s.get(), POLLRDNORM, 0});
-            const int r = WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), static_cast<INT>(std::max<long long>(resta, 0)));
+            const int r = WSAPoll(fds.data(), static_cast<ULONG>(fds.size()),
+                                  static_cast<INT>(std::max<long long>(resta, 0)));
             if (r == SOCKET_ERROR) return fallo(texto_error(WSAGetLastError()));
 
             // Only the sockets polled this turn: a connection accepted below waits for the next one.
@@ -210,7 +212,8 @@ public:
         u_long no_bloqueante = 1;
         if (ioctlsocket(s.get(), FIONBIO, &no_bloqueante) != 0) return fallo(texto_error(WSAGetLastError()));
         int largo = sizeof dir;
-        if (getsockname(s.get(), reinterpret_cast<sockaddr*>(&dir), &largo) != 0) return fallo(texto_error(WSAGetLastError()));
+        if (getsockname(s.get(), reinterpret_cast<sockaddr*>(&dir), &largo) != 0)
+            return fallo(texto_error(WSAGetLastError()));
         return std::unique_ptr<EscuchaLocal>(std::make_unique<EscuchaWinsock>(std::move(s), ntohs(dir.sin_port)));
     }
 };

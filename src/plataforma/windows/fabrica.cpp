@@ -1,11 +1,11 @@
 #include "plataforma/fabrica.hpp"
-#include "plataforma/fabrica_comun.hpp"
 
 #include "plataforma/autoarranque.hpp"
 #include "plataforma/credenciales.hpp"
 #include "plataforma/cripto.hpp"
 #include "plataforma/dialogos.hpp"
 #include "plataforma/escucha.hpp"
+#include "plataforma/fabrica_comun.hpp"
 #include "plataforma/firmas.hpp"
 #include "plataforma/http.hpp"
 #include "plataforma/iconos_programa.hpp"

@@ -1,4 +1,5 @@
 #include "plataforma/firmas.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <gcrypt.h>
@@ -37,8 +38,7 @@ bool iniciar() {
 
 class FirmasGcrypt final : public Firmas {
 public:
-    bool verificar_ed25519(std::string_view clave_publica, std::string_view mensaje,
-                           std::string_view firma) override {
+    bool verificar_ed25519(std::string_view clave_publica, std::string_view mensaje, std::string_view firma) override {
         if (clave_publica.size() != 32 || firma.size() != 64 || mensaje.size() > 0x7fffffff || !iniciar()) return false;
         const int n = 32;
         Sexp clave = sexp("(public-key(ecc(curve Ed25519)(flags eddsa)(q %b)))", n, clave_publica.data());

@@ -109,8 +109,8 @@ std::optional<std::uint64_t> largo_anunciado(HINTERNET peticion) {
 // A compressed body's announced length is that of the bytes on the wire, not of what is read.
 bool codificado(HINTERNET peticion) {
     DWORD tam = 0;
-    WinHttpQueryHeaders(peticion, WINHTTP_QUERY_CONTENT_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER,
-                        &tam, WINHTTP_NO_HEADER_INDEX);
+    WinHttpQueryHeaders(peticion, WINHTTP_QUERY_CONTENT_ENCODING, WINHTTP_HEADER_NAME_BY_INDEX,
+                        WINHTTP_NO_OUTPUT_BUFFER, &tam, WINHTTP_NO_HEADER_INDEX);
     return GetLastError() == ERROR_INSUFFICIENT_BUFFER;
 }
 
@@ -229,7 +229,8 @@ public:
         if (!sesion)
             sesion.reset(WinHttpOpen(L"Sibra", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0));
-        if (!sesion) return fallo("no se pudo iniciar el cliente HTTPS: " + detalle::texto_error_windows(GetLastError()));
+        if (!sesion)
+            return fallo("no se pudo iniciar el cliente HTTPS: " + detalle::texto_error_windows(GetLastError()));
         return std::unique_ptr<ClienteHttp>(std::make_unique<ClienteWinhttp>(std::move(sesion), limite_total));
     }
 };

@@ -1,7 +1,6 @@
 // The icon the shell associates with a file, read back as 32-bit pixels and written as a PNG by WIC.
-#include "plataforma/iconos_programa.hpp"
-
 #include "plataforma/fabrica.hpp"
+#include "plataforma/iconos_programa.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 
 #include <windows.h>

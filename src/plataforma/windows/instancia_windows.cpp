@@ -1,8 +1,8 @@
 // One instance per user and session: a named mutex says who runs, a named pipe open to our own user only
 // carries a later launch's request line to it.
 #include "plataforma/instancia.hpp"
-#include "plataforma/inspeccion.hpp"
 
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/windows/base/texto_windows.hpp"
 #include "plataforma/windows/detalle/instancia_interna.hpp"
 
@@ -66,10 +66,10 @@ HANDLE crear_tubo(const Nombres& n, bool primero) {
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
         return INVALID_HANDLE_VALUE;
     SECURITY_ATTRIBUTES atributos{sizeof atributos, descriptor, FALSE};
-    HANDLE tubo = CreateNamedPipeW(n.tubo.c_str(),
-                                   PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (primero ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
-                                   PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-                                   PIPE_UNLIMITED_INSTANCES, BUFER_TUBO, BUFER_TUBO, 0, &atributos);
+    HANDLE tubo = CreateNamedPipeW(
+        n.tubo.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (primero ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0),
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, PIPE_UNLIMITED_INSTANCES,
+        BUFER_TUBO, BUFER_TUBO, 0, &atributos);
     LocalFree(descriptor);
     return tubo;
 }
@@ -94,7 +94,8 @@ std::string leer_linea(HANDLE tubo, HANDLE parar, DWORD ms) {
     op.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     char bufer[512];
     while (linea.size() < PEDIDO_MAXIMO) {
-        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite - std::chrono::steady_clock::now());
+        const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(limite -
+                                                                                 std::chrono::steady_clock::now());
         if (resto.count() <= 0) break;
         ResetEvent(op.hEvent);
         DWORD leidos = 0;
@@ -159,7 +160,8 @@ void servir(Primaria* p, std::function<std::string(const std::string&)> al_pedid
         if (!conectado) {
             const DWORD e = GetLastError();
             DWORD nada = 0;
-            conectado = e == ERROR_PIPE_CONNECTED || (e == ERROR_IO_PENDING && esperar_operacion(tubo, op, p->parar, INFINITE, nada));
+            conectado = e == ERROR_PIPE_CONNECTED ||
+                        (e == ERROR_IO_PENDING && esperar_operacion(tubo, op, p->parar, INFINITE, nada));
         }
         // The next instance listens before this client is served, so a launch never finds no pipe.
         HANDLE siguiente = crear_tubo(p->nombres, false);

@@ -14,7 +14,8 @@ class NavegadorShell final : public Navegador {
 public:
     std::optional<int> abrir(const std::string& direccion) override {
         // Only web addresses: the shell would run a program or open a file given anything else.
-        if (direccion.rfind("https://", 0) != 0 && direccion.rfind("http://", 0) != 0) return static_cast<int>(SE_ERR_NOASSOC);
+        if (direccion.rfind("https://", 0) != 0 && direccion.rfind("http://", 0) != 0)
+            return static_cast<int>(SE_ERR_NOASSOC);
         const std::wstring ancha = a_utf16(direccion);
         // Some handlers are COM objects: the calling thread needs COM, whoever that thread is.
         const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);

@@ -183,8 +183,8 @@ private:
         // window does.
         HWND w = CreateWindowExW(0, c.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, c.hInstance, this);
         if (!w) {
-            listo.set_value(fallo("no se pudo crear la ventana del portapapeles: " +
-                                  detalle::texto_error_windows(GetLastError())));
+            listo.set_value(
+                fallo("no se pudo crear la ventana del portapapeles: " + detalle::texto_error_windows(GetLastError())));
             return;
         }
         {
@@ -212,13 +212,13 @@ private:
         auto* p = reinterpret_cast<PortapapelesWin32*>(GetWindowLongPtrW(w, GWLP_USERDATA));
         if (!p) return DefWindowProcW(w, m, wp, lp);
         switch (m) {
-        case WM_TAREA: p->correr_tareas(); return 0;
-        case WM_TIMER: p->al_temporizador(); return 0;
-        case WM_RENDERFORMAT: p->entregar(static_cast<UINT>(wp)); return 0;
-        case WM_RENDERALLFORMATS: p->entregar_todo(); return 0;
-        case WM_DESTROYCLIPBOARD: p->perdido(); return 0;
-        case WM_DESTROY: PostQuitMessage(0); return 0;
-        default: return DefWindowProcW(w, m, wp, lp);
+            case WM_TAREA: p->correr_tareas(); return 0;
+            case WM_TIMER: p->al_temporizador(); return 0;
+            case WM_RENDERFORMAT: p->entregar(static_cast<UINT>(wp)); return 0;
+            case WM_RENDERALLFORMATS: p->entregar_todo(); return 0;
+            case WM_DESTROYCLIPBOARD: p->perdido(); return 0;
+            case WM_DESTROY: PostQuitMessage(0); return 0;
+            default: return DefWindowProcW(w, m, wp, lp);
         }
     }
 
@@ -293,7 +293,8 @@ private:
         if (clase == ClaseTexto::Copia) {
             ContenidoPortapapeles c;
             const char* bytes = reinterpret_cast<const char*>(texto.c_str());
-            c.formatos.push_back({std::to_string(CF_UNICODETEXT), std::string(bytes, (texto.size() + 1) * sizeof(wchar_t))});
+            c.formatos.push_back(
+                {std::to_string(CF_UNICODETEXT), std::string(bytes, (texto.size() + 1) * sizeof(wchar_t))});
             puesto = detalle::poner_formatos(c);
         } else {
             texto_ = std::move(texto);
@@ -405,7 +406,8 @@ private:
             return;
         }
         const auto resto = std::chrono::duration_cast<std::chrono::milliseconds>(*t - Reloj::now()).count();
-        SetTimer(ventana_, TEMPORIZADOR, static_cast<UINT>(std::max<long long>(USER_TIMER_MINIMUM, resto + 1)), nullptr);
+        SetTimer(ventana_, TEMPORIZADOR, static_cast<UINT>(std::max<long long>(USER_TIMER_MINIMUM, resto + 1)),
+                 nullptr);
     }
 
     void al_temporizador() {

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <memory>
-
 #include "comun/resultado.hpp"
 #include "plataforma/portapapeles.hpp"
+
+#include <memory>
 
 // The Windows clipboard, on a thread of its own with a clipboard-owner window where every open of the
 // clipboard happens. Our text is offered and rendered only when a program asks for it, so the fetches

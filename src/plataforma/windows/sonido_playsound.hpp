@@ -1,8 +1,8 @@
 #pragma once
 
-#include <memory>
-
 #include "plataforma/sonido.hpp"
+
+#include <memory>
 
 // PlaySound from memory on a thread of its own, synchronous there: asynchronous playback from memory
 // is silent on some systems. A sound asked for while another plays waits for it; of several waiting,

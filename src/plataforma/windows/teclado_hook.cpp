@@ -18,11 +18,11 @@ std::atomic<FuenteTecladoHook*> fuente_activa{nullptr};
 
 Tecla tecla_de(const KBDLLHOOKSTRUCT& k) {
     switch (k.vkCode) {
-    case VK_LCONTROL: return k.scanCode == ESCANEO_CTRL_ALTGR ? Tecla::Otra : Tecla::CtrlIzquierdo;
-    case VK_LMENU: return Tecla::AltIzquierdo;
-    case VK_ESCAPE: return Tecla::Escape;
-    case 'D': return Tecla::D;
-    default: return Tecla::Otra;
+        case VK_LCONTROL: return k.scanCode == ESCANEO_CTRL_ALTGR ? Tecla::Otra : Tecla::CtrlIzquierdo;
+        case VK_LMENU: return Tecla::AltIzquierdo;
+        case VK_ESCAPE: return Tecla::Escape;
+        case 'D': return Tecla::D;
+        default: return Tecla::Otra;
     }
 }
 
@@ -35,8 +35,7 @@ public:
 
     Hecho ejecutar(OyenteTeclado& oyente) override {
         FuenteTecladoHook* libre = nullptr;
-        if (!fuente_activa.compare_exchange_strong(libre, this))
-            return fallo("ya hay otro en marcha en este proceso");
+        if (!fuente_activa.compare_exchange_strong(libre, this)) return fallo("ya hay otro en marcha en este proceso");
         oyente_ = &oyente;
         retenida_ = false;
         HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &FuenteTecladoHook::proc, nullptr, 0);

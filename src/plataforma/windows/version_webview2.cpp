@@ -3,9 +3,8 @@
 // (either registry view) or for this user. Wine has none.
 #include "plataforma/windows/version_webview2.hpp"
 
-#include "plataforma/windows/cargador_webview2.hpp"
-
 #include "plataforma/windows/base/texto_windows.hpp"
+#include "plataforma/windows/cargador_webview2.hpp"
 
 #include <windows.h>
 

@@ -44,7 +44,8 @@ public:
         (void)registrada;
         hijo_ = CreateWindowExW(0, CLASE, L"", compuesta_ ? 0 : WS_CHILD | WS_VISIBLE, 0, 0, 0, 0,
                                 compuesta_ ? HWND_MESSAGE : ventana, nullptr, GetModuleHandleW(nullptr), nullptr);
-        if (!hijo_) return fallo("no se pudo crear la vista de prueba: " + detalle::texto_error_windows(GetLastError()));
+        if (!hijo_)
+            return fallo("no se pudo crear la vista de prueba: " + detalle::texto_error_windows(GetLastError()));
         SetWindowLongPtrW(hijo_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         PostMessageW(hijo_, WM_CARGAR, 0, 0);
         return {};

@@ -2,8 +2,8 @@
 
 // A view that loads nothing: it reports each page as loaded, takes every message, and records what it
 // is given. Like the WebView2 view, it has a child window in a focusable window and none in a pop-up,
-// which hands it the mouse instead. The desktop host's tests use it, and a test build of the program can run with it where no
-// WebView2 runtime exists (wine).
+// which hands it the mouse instead. The desktop host's tests use it, and a test build of the program can run with it
+// where no WebView2 runtime exists (wine).
 
 #include "plataforma/windows/vista_web.hpp"
 
@@ -20,12 +20,12 @@ public:
         HWND ventana = nullptr;
         std::string etiqueta;
         std::string direccion;
-        std::vector<RECT> areas;           // every `ajustar`, in order
-        std::vector<double> escalas;       // the scale of each of them
-        std::vector<bool> mostrada;        // every `mostrar`, in order
-        int enfoques = 0;                  // calls of `enfocar`
+        std::vector<RECT> areas;            // every `ajustar`, in order
+        std::vector<double> escalas;        // the scale of each of them
+        std::vector<bool> mostrada;         // every `mostrar`, in order
+        int enfoques = 0;                   // calls of `enfocar`
         std::vector<std::string> mensajes;  // every `entregar`, in order
-        std::vector<UINT> raton;           // every mouse message handed over, in order
+        std::vector<UINT> raton;            // every mouse message handed over, in order
     };
 
     std::vector<Vista> vistas() const;

@@ -38,11 +38,12 @@ public:
         esperando_.push_back(std::move(listo));
         if (creando_) return;
         creando_ = true;
-        auto al_crear = manejador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT,
-                                  ICoreWebView2Environment*>([yo = shared_from_this()](HRESULT hr, ICoreWebView2Environment* e) {
-            yo->terminar(hr, e);
-            return S_OK;
-        });
+        auto al_crear =
+            manejador<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, HRESULT, ICoreWebView2Environment*>(
+                [yo = shared_from_this()](HRESULT hr, ICoreWebView2Environment* e) {
+                    yo->terminar(hr, e);
+                    return S_OK;
+                });
         const HRESULT hr = crear_(al_crear.Get());
         if (FAILED(hr)) terminar(hr, nullptr);
     }
@@ -234,12 +235,11 @@ private:
             return S_OK;
         }
         composicion_->add_CursorChanged(
-            manejador<ICoreWebView2CursorChangedEventHandler, ICoreWebView2CompositionController*, IUnknown*>(
-                si_vive([this](ICoreWebView2CompositionController* c, IUnknown*) -> HRESULT {
-                    cambiar_cursor(c);
-                    return S_OK;
-                }))
-                .Get(),
+            manejador<ICoreWebView2CursorChangedEventHandler, ICoreWebView2CompositionController*,
+                      IUnknown*>(si_vive([this](ICoreWebView2CompositionController* c, IUnknown*) -> HRESULT {
+                cambiar_cursor(c);
+                return S_OK;
+            })).Get(),
             &ficha_cursor_);
         // What the view drew reaches the screen with the device's commit.
         dispositivo_->Commit();
@@ -331,16 +331,19 @@ private:
                 .Get(),
             &fichas_[0]);
         vista_->add_WebMessageReceived(
-            manejador<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>(
+            manejador<ICoreWebView2WebMessageReceivedEventHandler, ICoreWebView2*,
+                      ICoreWebView2WebMessageReceivedEventArgs*>(
                 si_vive([this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
-                    return recibir_mensaje(args, receptor_, [vivo = std::weak_ptr<bool>(vivo_), this](const std::string& t) {
-                        if (!vivo.expired()) publicar(t);
-                    });
+                    return recibir_mensaje(args, receptor_,
+                                           [vivo = std::weak_ptr<bool>(vivo_), this](const std::string& t) {
+                                               if (!vivo.expired()) publicar(t);
+                                           });
                 }))
                 .Get(),
             &fichas_[1]);
         vista_->add_NavigationStarting(
-            manejador<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+            manejador<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                      ICoreWebView2NavigationStartingEventArgs*>(
                 si_vive([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
                     if (!decidir_navegacion(args, receptor_)) return S_OK;
                     // Until the new document has loaded, what is posted would reach the old one.
@@ -351,7 +354,8 @@ private:
                 .Get(),
             &fichas_[2]);
         vista_->add_FrameNavigationStarting(
-            manejador<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>(
+            manejador<ICoreWebView2NavigationStartingEventHandler, ICoreWebView2*,
+                      ICoreWebView2NavigationStartingEventArgs*>(
                 si_vive([this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) -> HRESULT {
                     decidir_navegacion(args, receptor_);
                     return S_OK;
@@ -359,14 +363,16 @@ private:
                 .Get(),
             &fichas_[3]);
         vista_->add_NewWindowRequested(
-            manejador<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>(
+            manejador<ICoreWebView2NewWindowRequestedEventHandler, ICoreWebView2*,
+                      ICoreWebView2NewWindowRequestedEventArgs*>(
                 si_vive([this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
                     return decidir_ventana_nueva(args, receptor_);
                 }))
                 .Get(),
             &fichas_[4]);
         vista_->add_NavigationCompleted(
-            manejador<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>(
+            manejador<ICoreWebView2NavigationCompletedEventHandler, ICoreWebView2*,
+                      ICoreWebView2NavigationCompletedEventArgs*>(
                 si_vive([this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) -> HRESULT {
                     if (!navegacion_terminada(args)) return S_OK;
                     receptor_.al_cargar(CargaPagina::Terminada);
@@ -499,7 +505,8 @@ HRESULT crear_dispositivo_composicion(IDCompositionDevice** dispositivo) {
     using Crear = HRESULT(WINAPI*)(IUnknown*, REFIID, void**);
     static const Crear crear = [] {
         HMODULE dcomp = LoadLibraryExW(L"dcomp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return dcomp ? reinterpret_cast<Crear>(reinterpret_cast<void*>(GetProcAddress(dcomp, "DCompositionCreateDevice2")))
+        return dcomp ? reinterpret_cast<Crear>(
+                           reinterpret_cast<void*>(GetProcAddress(dcomp, "DCompositionCreateDevice2")))
                      : nullptr;
     }();
     if (!crear) return HRESULT_FROM_WIN32(ERROR_PROC_NOT_FOUND);

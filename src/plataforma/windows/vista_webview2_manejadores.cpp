@@ -117,18 +117,17 @@ HRESULT decidir_ventana_nueva(ICoreWebView2NewWindowRequestedEventArgs* args, Re
 
 bool navegacion_terminada(ICoreWebView2NavigationCompletedEventArgs* args) {
     COREWEBVIEW2_WEB_ERROR_STATUS estado{};
-    return !args || FAILED(args->get_WebErrorStatus(&estado)) || estado != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
+    return !args || FAILED(args->get_WebErrorStatus(&estado)) ||
+           estado != COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED;
 }
 
 Recuperacion recuperacion_de(ICoreWebView2ProcessFailedEventArgs* args) {
     COREWEBVIEW2_PROCESS_FAILED_KIND tipo{};
     if (!args || FAILED(args->get_ProcessFailedKind(&tipo))) return Recuperacion::Nada;
     switch (tipo) {
-        case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
-            return Recuperacion::Recrear;
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED: return Recuperacion::Recrear;
         case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
-        case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
-            return Recuperacion::Recargar;
+        case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE: return Recuperacion::Recargar;
         default:  // frames, GPU and helper processes: the runtime starts them again by itself
             return Recuperacion::Nada;
     }

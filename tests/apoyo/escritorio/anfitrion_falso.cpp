@@ -92,7 +92,7 @@ AnfitrionFalso::AnfitrionFalso() : hilo_ui_(std::this_thread::get_id()) {}
 AnfitrionFalso::~AnfitrionFalso() = default;
 
 Resultado<std::unique_ptr<VentanaNativa>> AnfitrionFalso::crear_ventana(const OpcionesVentana& opciones,
-                                                                         ReceptorVentana& receptor) {
+                                                                        ReceptorVentana& receptor) {
     auto v = std::make_unique<VentanaFalsa>(*this, opciones, receptor);
     ventanas_.push_back(v.get());
     return std::unique_ptr<VentanaNativa>(std::move(v));

@@ -49,7 +49,9 @@ public:
     // The page sends a message of the bridge, from `origen` (its own address when empty). The
     // answer arrives in the returned record once the host's tasks have run.
     std::shared_ptr<Contestacion> enviar(const std::string& texto, const std::string& origen = "");
-    bool navegar(const std::string& direccion, bool ventana_nueva) { return receptor_.al_navegar(direccion, ventana_nueva); }
+    bool navegar(const std::string& direccion, bool ventana_nueva) {
+        return receptor_.al_navegar(direccion, ventana_nueva);
+    }
     void pedir_cierre() { receptor_.al_pedir_cierre(); }
 
     void mostrar() override;
@@ -87,7 +89,7 @@ public:
     std::string origen() const override { return "sibra://app"; }
     void servir_recursos(ProveedorRecursos proveedor) override { proveedor_ = std::move(proveedor); }
     Resultado<std::unique_ptr<VentanaNativa>> crear_ventana(const OpcionesVentana& opciones,
-                                                             ReceptorVentana& receptor) override;
+                                                            ReceptorVentana& receptor) override;
     void publicar(std::function<void()> tarea) override;
     void publicar_tras(int ms, std::function<void()> tarea) override;
     bool en_hilo_ui() const override { return std::this_thread::get_id() == hilo_ui_; }

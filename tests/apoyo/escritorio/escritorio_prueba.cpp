@@ -1,4 +1,5 @@
 #include "apoyo/escritorio/escritorio_prueba.hpp"
+
 #include "apoyo/escritorio/iterar.hpp"
 #include "plataforma/fabrica.hpp"
 
@@ -8,16 +9,16 @@ namespace pruebas {
 
 marco::ConfiguracionApp configuracion_prueba() {
     marco::ConfiguracionApp c = marco::configuracion_app();
-    c.permisos.push_back({{"prueba-a", "prueba-b"},
-                          {"predeterminado", "ventana:arrastrar", "ventana:minimizar", "ventana:maximizar",
-                           "ventana:ocultar"}});
+    c.permisos.push_back(
+        {{"prueba-a", "prueba-b"},
+         {"predeterminado", "ventana:arrastrar", "ventana:minimizar", "ventana:maximizar", "ventana:ocultar"}});
     c.permisos.push_back({{"prueba"}, {"predeterminado"}});
     c.sitio_web = "https://sitio.prueba/";
     return c;
 }
 
 AnfitrionWeb* anfitrion_real() {
-    static AnfitrionWeb* anfitrion = [] () -> AnfitrionWeb* {
+    static AnfitrionWeb* anfitrion = []() -> AnfitrionWeb* {
         // What WebKitGTK needs in this container (no bubblewrap, software GL). The DMA-BUF renderer stays
         // on, as in the program: the transparent windows need it to be painted right.
         setenv("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS", "1", 0);

@@ -48,6 +48,6 @@ private:
 }  // namespace pruebas
 
 // Skips the test when there is no display.
-#define REQUIERE_ESCRITORIO(anfitrion)                                           \
-    AnfitrionWeb* anfitrion = ::pruebas::anfitrion_real();                       \
+#define REQUIERE_ESCRITORIO(anfitrion)                     \
+    AnfitrionWeb* anfitrion = ::pruebas::anfitrion_real(); \
     if (!anfitrion) GTEST_SKIP() << "sin pantalla: ejecutar en scripts/sesion-pruebas"

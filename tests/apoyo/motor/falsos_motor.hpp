@@ -1,5 +1,9 @@
 #pragma once
 
+#include "motor/motor.hpp"
+#include "plataforma/sonido.hpp"
+#include "plataforma/version_webview.hpp"
+
 #include <deque>
 #include <functional>
 #include <memory>
@@ -8,10 +12,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "motor/motor.hpp"
-#include "plataforma/sonido.hpp"
-#include "plataforma/version_webview.hpp"
 
 // Recording fakes of everything the engine drives. Each writes what it was asked to do, in order, into
 // one shared journal, so a test can read the whole road of a dictation as a list of lines.
@@ -44,7 +44,7 @@ public:
     bool saltar = false;
     std::optional<std::uint64_t> ritmo;
     std::deque<std::pair<std::uint64_t, std::function<void()>>> sucesos;  // in time order
-    std::size_t esperas = 0;  // waits that found nothing waiting
+    std::size_t esperas = 0;                                              // waits that found nothing waiting
 };
 
 class GrabadoraFalsa final : public PuertoGrabadora {
@@ -90,9 +90,9 @@ public:
     std::optional<std::string> error_pegado;
     bool teclas_perdidas = false;
     std::optional<std::string> seleccion;  // none: nothing selected
-    int anticipos = 0;                      // calls of anticipar_guardado
+    int anticipos = 0;                     // calls of anticipar_guardado
     int detecciones = 0;
-    bool abajo = false;  // the system has left Ctrl or left Alt down
+    bool abajo = false;                 // the system has left Ctrl or left Alt down
     std::function<void()> al_detectar;  // once, while the field is looked up
 };
 

@@ -115,7 +115,8 @@ void NavegadorFalso::navegar_(std::string url) {
     }
     const Visita pagina = visitar_(lugar);
     // What the bridge page's script does when the address carries a fragment.
-    if (fragmento.size() > 1 && pagina.cuerpo.find("if(location.hash.length>1)location.replace(") != std::string::npos) {
+    if (fragmento.size() > 1 &&
+        pagina.cuerpo.find("if(location.hash.length>1)location.replace(") != std::string::npos) {
         const Direccion d = partir(lugar);
         std::string ruta = d.resto.substr(0, d.resto.find('?'));
         if (pagina.cuerpo.find("location.replace('/?'") != std::string::npos) ruta = "/";

@@ -1,6 +1,5 @@
 #include "apoyo/servicio/modulos.hpp"
 
-
 #include <openssl/sha.h>
 
 using json = nlohmann::json;
@@ -48,7 +47,8 @@ void modulo_autenticacion(httplib::Server& servidor, ServicioPruebas& s) {
         return false;
     };
 
-    servidor.Post("/auth/v1/signup", s.atendido([&s, clave_valida](const httplib::Request& req, httplib::Response& res) {
+    servidor.Post("/auth/v1/signup", s.atendido([&s, clave_valida](const httplib::Request& req,
+                                                                   httplib::Response& res) {
         if (!clave_valida(req, res)) return;
         const auto j = cuerpo_json(req);
         if (!j || !j->is_object()) return ServicioPruebas::responder_json(res, 400, {{"msg", "Invalid body"}});
@@ -56,8 +56,10 @@ void modulo_autenticacion(httplib::Server& servidor, ServicioPruebas& s) {
         std::string nombre;
         if (auto d = j->find("data"); d != j->end() && d->is_object()) nombre = texto(*d, "first_name");
         if (correo.empty() || contrasena.size() < 6)
-            return ServicioPruebas::responder_json(res, 422, {{"code", 422}, {"msg", "Password should be at least 6 characters"}});
-        if (s.usuario(correo)) return ServicioPruebas::responder_json(res, 422, {{"code", 422}, {"msg", "User already registered"}});
+            return ServicioPruebas::responder_json(
+                res, 422, {{"code", 422}, {"msg", "Password should be at least 6 characters"}});
+        if (s.usuario(correo))
+            return ServicioPruebas::responder_json(res, 422, {{"code", 422}, {"msg", "User already registered"}});
         bool pendiente;
         {
             std::lock_guard b(s.candado_);
@@ -78,7 +80,8 @@ void modulo_autenticacion(httplib::Server& servidor, ServicioPruebas& s) {
         if (grant == "password") {
             const auto u = s.usuario(texto(*j, "email"));
             if (!u || u->contrasena != texto(*j, "password"))
-                return ServicioPruebas::responder_json(res, 400, error_de("invalid_grant", "Invalid login credentials"));
+                return ServicioPruebas::responder_json(res, 400,
+                                                       error_de("invalid_grant", "Invalid login credentials"));
             if (!u->confirmado)
                 return ServicioPruebas::responder_json(res, 400, error_de("invalid_grant", "Email not confirmed"));
             return ServicioPruebas::responder_json(res, 200, s.emitir_tokens(u->correo));
@@ -90,7 +93,8 @@ void modulo_autenticacion(httplib::Server& servidor, ServicioPruebas& s) {
                 auto it = s.refrescos_.find(texto(*j, "refresh_token"));
                 if (it == s.refrescos_.end() || it->second.gastado) {
                     res.status = 400;
-                    res.set_content(error_de("invalid_grant", "Invalid Refresh Token: Already Used").dump(), "application/json");
+                    res.set_content(error_de("invalid_grant", "Invalid Refresh Token: Already Used").dump(),
+                                    "application/json");
                     return;
                 }
                 it->second.gastado = true;  // rotation: each refresh token works once
@@ -114,7 +118,9 @@ void modulo_autenticacion(httplib::Server& servidor, ServicioPruebas& s) {
                 s.codigos_.erase(it);
             }
             if (desafio_de(texto(*j, "code_verifier")) != desafio)
-                return ServicioPruebas::responder_json(res, 400, error_de("invalid_grant", "code challenge does not match previously saved code verifier"));
+                return ServicioPruebas::responder_json(
+                    res, 400,
+                    error_de("invalid_grant", "code challenge does not match previously saved code verifier"));
             return ServicioPruebas::responder_json(res, 200, s.emitir_tokens(correo));
         }
         ServicioPruebas::responder_json(res, 400, error_de("unsupported_grant_type", "unsupported grant_type"));
@@ -151,8 +157,8 @@ void modulo_autenticacion(httplib::Server& servidor, ServicioPruebas& s) {
             case ServicioPruebas::Autorizar::TokensEnConsulta: {
                 const json t = s.emitir_tokens(correo);
                 lugar += modo == ServicioPruebas::Autorizar::TokensEnFragmento ? "#" : "?";
-                lugar += "access_token=" + t["access_token"].get<std::string>() + "&expires_in=" +
-                         std::to_string(t["expires_in"].get<std::int64_t>()) +
+                lugar += "access_token=" + t["access_token"].get<std::string>() +
+                         "&expires_in=" + std::to_string(t["expires_in"].get<std::int64_t>()) +
                          "&refresh_token=" + t["refresh_token"].get<std::string>() + "&token_type=bearer";
                 break;
             }

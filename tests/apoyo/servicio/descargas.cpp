@@ -8,9 +8,9 @@ void modulo_descargas(httplib::Server& servidor, ServicioPruebas& s) {
                  s.atendido([](const httplib::Request&, httplib::Response& res) { res.status = 204; }));
     // Packages exist only once published.
     servidor.Get(R"(/descargas/[^/]+)", s.atendido([](const httplib::Request&, httplib::Response& res) {
-                     res.status = 404;
-                     res.set_content("no existe", "text/plain");
-                 }));
+        res.status = 404;
+        res.set_content("no existe", "text/plain");
+    }));
 }
 
 void publicar_manifiesto(ServicioPruebas& servicio, const std::string& texto, int veces) {

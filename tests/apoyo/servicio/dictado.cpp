@@ -25,7 +25,8 @@ void modulo_dictado(httplib::Server& servidor, ServicioPruebas& s) {
         r.autorizacion = cabecera;
         for (const auto& [nombre, parte] : req.files) {
             r.partes.push_back(nombre);
-            if (nombre == "audio") r.audio = parte.content, r.archivo_audio = parte.filename, r.tipo_audio = parte.content_type;
+            if (nombre == "audio")
+                r.audio = parte.content, r.archivo_audio = parte.filename, r.tipo_audio = parte.content_type;
             if (nombre == "config")
                 r.config = parte.content, r.archivo_config = parte.filename, r.tipo_config = parte.content_type;
         }

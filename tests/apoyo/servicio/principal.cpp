@@ -46,7 +46,10 @@ int main(int argc, char** argv) {
         } else if (a == "--descargas" && hay_valor) {
             descargas = argv[++i];
         } else {
-            std::fprintf(stderr, "uso: %s [--usuario CORREO:CONTRASENA]... [--pendiente] [--vida SEGUNDOS] [--clave CLAVE] [--descargas CARPETA]\n", argv[0]);
+            std::fprintf(
+                stderr,
+                "uso: %s [--usuario CORREO:CONTRASENA]... [--pendiente] [--vida SEGUNDOS] [--clave CLAVE] [--descargas CARPETA]\n",
+                argv[0]);
             return 2;
         }
     }

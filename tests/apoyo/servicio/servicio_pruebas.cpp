@@ -9,13 +9,13 @@ using json = nlohmann::json;
 namespace {
 
 std::int64_t ahora() {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 }  // namespace
 
-ServicioPruebas::ServicioPruebas(std::vector<ModuloServicio> extra)
-    : clave_("clave-anonima-de-pruebas") {
+ServicioPruebas::ServicioPruebas(std::vector<ModuloServicio> extra) : clave_("clave-anonima-de-pruebas") {
     for (const auto& m : modulos_servicio()) m(servidor_, *this);
     for (const auto& m : extra) m(servidor_, *this);
 }
@@ -180,6 +180,9 @@ json ServicioPruebas::emitir_tokens(const std::string& correo) {
     refrescos_[refresco] = {correo, false};
     emitidos_.push_back(acceso);
     emitidos_.push_back(refresco);
-    return {{"access_token", acceso}, {"refresh_token", refresco}, {"expires_in", vida_}, {"token_type", "bearer"},
+    return {{"access_token", acceso},
+            {"refresh_token", refresco},
+            {"expires_in", vida_},
+            {"token_type", "bearer"},
             {"user", {{"email", correo}}}};
 }

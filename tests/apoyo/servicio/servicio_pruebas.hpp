@@ -75,7 +75,7 @@ public:
     void anadir_usuario(UsuarioPruebas u);
     std::optional<UsuarioPruebas> usuario(const std::string& correo) const;
     void fijar_confirmacion_pendiente(bool pendiente);  // sign-up answers without tokens
-    void fijar_vida_tokens(std::int64_t segundos);       // expires_in of what it issues
+    void fijar_vida_tokens(std::int64_t segundos);      // expires_in of what it issues
     void fijar_autorizar(Autorizar modo, std::string correo_google = "google@prueba.test");
 
     // The next `veces` requests to `ruta` get `g` instead of the normal answer (veces < 0: every one).

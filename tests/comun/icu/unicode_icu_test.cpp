@@ -18,8 +18,8 @@ std::string minusculas_icu(const std::string& texto) {
     std::u16string salida(entrada.size() * 3 + 4, u'\0');
     UErrorCode error = U_ZERO_ERROR;
     const int32_t n = u_strToLower(reinterpret_cast<UChar*>(salida.data()), static_cast<int32_t>(salida.size()),
-                                   reinterpret_cast<const UChar*>(entrada.data()),
-                                   static_cast<int32_t>(entrada.size()), "", &error);
+                                   reinterpret_cast<const UChar*>(entrada.data()), static_cast<int32_t>(entrada.size()),
+                                   "", &error);
     EXPECT_TRUE(U_SUCCESS(error));
     salida.resize(static_cast<std::size_t>(n));
     return utf16_a_utf8(salida);
@@ -34,7 +34,8 @@ TEST(UnicodeIcu, PropiedadesDeCadaCaracter) {
         const bool numerico = tipo == U_DECIMAL_DIGIT_NUMBER || tipo == U_LETTER_NUMBER || tipo == U_OTHER_NUMBER;
         const auto x = static_cast<char32_t>(c);
         if (es_espacio_blanco(x) != static_cast<bool>(u_hasBinaryProperty(c, UCHAR_WHITE_SPACE)) ||
-            es_alfabetico(x) != static_cast<bool>(u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) || es_numerico(x) != numerico) {
+            es_alfabetico(x) != static_cast<bool>(u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) ||
+            es_numerico(x) != numerico) {
             ADD_FAILURE() << "U+" << std::hex << c;
             ++diferencias;
         }
@@ -56,7 +57,8 @@ TEST(UnicodeIcu, MinusculasDeCadaCaracter) {
 
 TEST(UnicodeIcu, MinusculasEnContexto) {
     // Random texts over letters, sigma, case-ignorable and uncased signs, to exercise the final-sigma rule.
-    const char32_t piezas[] = {U'Σ', U'Α', U'α', U' ', U'.', U'\'', 0x307, 0x2019, U'1', U'İ', U'A', 0xAD, 0x1F600, U'ǅ'};
+    const char32_t piezas[] = {U'Σ',   U'Α', U'α', U' ', U'.', U'\'',   0x307,
+                               0x2019, U'1', U'İ', U'A', 0xAD, 0x1F600, U'ǅ'};
     std::mt19937 azar(12345);
     for (int i = 0; i < 20000; ++i) {
         std::u32string s;

@@ -1,7 +1,8 @@
 // Linked with the back-end values compiled as a build with the default options compiles them: such a
 // build (a release) ignores every override in the environment and takes no test requests.
-#include "datos/carpeta_prueba.hpp"
 #include "datos/servicio.hpp"
+
+#include "datos/carpeta_prueba.hpp"
 
 #include <gtest/gtest.h>
 

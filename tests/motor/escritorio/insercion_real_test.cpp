@@ -3,14 +3,9 @@
 #include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
 // clang-format on
 
-#include <chrono>
-#include <cstdlib>
-#include <functional>
-#include <future>
-#include <thread>
+#include "motor/insercion.hpp"
 
 #include "apoyo/ventana_texto_cliente.hpp"
-#include "motor/insercion.hpp"
 #include "motor/verificacion.hpp"
 #include "motor/vigilante.hpp"
 #include "plataforma/linux/campo_enfocado_atspi.hpp"
@@ -18,6 +13,12 @@
 #include "plataforma/linux/portapapeles_x11.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
 #include "plataforma/linux/x11_hilos.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -149,8 +150,8 @@ TEST(InsercionEscritorio, DetectarCaja) {
         const char* campo;
         EstadoCaja esperado;
     } casos[] = {
-        {"entrada", EstadoCaja::HayCaja},      {"vista", EstadoCaja::HayCaja},
-        {"contrasena", EstadoCaja::HayCaja},   {"sin-pegado", EstadoCaja::HayCaja},
+        {"entrada", EstadoCaja::HayCaja},        {"vista", EstadoCaja::HayCaja},
+        {"contrasena", EstadoCaja::HayCaja},     {"sin-pegado", EstadoCaja::HayCaja},
         {"solo-lectura", EstadoCaja::NoHayCaja}, {"boton", EstadoCaja::NoHayCaja},
     };
     Piezas p;
@@ -174,7 +175,8 @@ TEST(InsercionEscritorio, VeredictosDeLaVerificacion) {
     } casos[] = {
         {"entrada", "previo ", "[verifica] campo 32 chars, pegado presente (rol text, no terminal)", false},
         {"vista", "previo ", "[verifica] campo 32 chars, pegado presente (rol text, no terminal)", false},
-        {"solo-lectura", "previo ", "[verifica] campo 6 chars, pegado AUSENTE -> rescate (rol text, no terminal)", true},
+        {"solo-lectura", "previo ", "[verifica] campo 6 chars, pegado AUSENTE -> rescate (rol text, no terminal)",
+         true},
         {"sin-pegado", "previo ", "[verifica] campo 6 chars, pegado AUSENTE -> rescate (rol text, no terminal)", true},
         {"sin-pegado", "", "[verifica] campo 0 chars, pegado AUSENTE -> rescate (rol text, no terminal, vacío)", true},
         {"contrasena", "previo ",
@@ -241,10 +243,10 @@ struct Vigilancia {
 
 Vigilancia vigilar_en_hilo(std::shared_ptr<Insercion> insercion, const std::string& dictado) {
     auto canal = crear_canal<PropuestaCorreccion>();
-    auto fin = std::async(std::launch::async, [emisor = canal.emisor, insercion, dictado,
-                                               lugar = insercion->lugar_del_pegado()] {
-        vigilar(emisor, dictado, *insercion, lugar);
-    });
+    auto fin = std::async(std::launch::async,
+                          [emisor = canal.emisor, insercion, dictado, lugar = insercion->lugar_del_pegado()] {
+                              vigilar(emisor, dictado, *insercion, lugar);
+                          });
     return {std::move(canal.receptor), std::move(fin)};
 }
 
@@ -287,7 +289,8 @@ TEST(InsercionEscritorio, VigilanteTerminaAlCambiarFocoOVentana) {
         auto w = vigilar_en_hilo(p.insercion, dictado);
         std::unique_ptr<VentanaTexto> otra;
         if (otra_ventana) {
-            otra = std::make_unique<VentanaTexto>("entrada", std::vector<std::string>{"--inicial=una frase cualquiera escrita"});
+            otra = std::make_unique<VentanaTexto>("entrada",
+                                                  std::vector<std::string>{"--inicial=una frase cualquiera escrita"});
             ASSERT_TRUE(otra->lista());
         } else {
             ASSERT_TRUE(v.orden("texto vista una frase cualquiera escrita"));

@@ -16,9 +16,10 @@
 #include <limits>
 
 // Last: its macros (None, Bool...) clash with the test framework's names.
+#include "motor/escritorio/pantalla_x11.hpp"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include "motor/escritorio/pantalla_x11.hpp"
 
 namespace {
 
@@ -88,7 +89,8 @@ struct Pantalla {
         unsigned char* datos = nullptr;
         std::vector<Window> r;
         if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, propiedad, False), 0, 4096, False, XA_WINDOW,
-                               &tipo, &formato, &n, &resto, &datos) == Success && datos) {
+                               &tipo, &formato, &n, &resto, &datos) == Success &&
+            datos) {
             auto* w = reinterpret_cast<unsigned long*>(datos);
             r.assign(w, w + n);
         }
@@ -102,8 +104,9 @@ struct Pantalla {
         unsigned char* datos = nullptr;
         bool si = false;
         Atom above = XInternAtom(d, "_NET_WM_STATE_ABOVE", False);
-        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &tipo, &formato,
-                               &n, &resto, &datos) == Success && datos) {
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &tipo, &formato, &n,
+                               &resto, &datos) == Success &&
+            datos) {
             auto* a = reinterpret_cast<unsigned long*>(datos);
             si = std::find(a, a + n, above) != a + n;
         }
@@ -119,10 +122,13 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
     VentanaTexto objetivo("entrada");
     ASSERT_TRUE(objetivo.lista());
     Window foco_inicial = 0;
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
-        foco_inicial = x.foco() > 1 ? x.tope(x.foco()) : 0;  // neither None nor PointerRoot
-        return foco_inicial != 0;
-    }, 5000));
+    ASSERT_TRUE(pruebas::iterar_hasta(
+        *anfitrion,
+        [&] {
+            foco_inicial = x.foco() > 1 ? x.tope(x.foco()) : 0;  // neither None nor PointerRoot
+            return foco_inicial != 0;
+        },
+        5000));
 
     auto configuracion = pruebas::configuracion_prueba();
     marco::Aplicacion app(*anfitrion, configuracion, pruebas::recursos_prueba());
@@ -155,10 +161,13 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         for (const auto& r : recibidos) n += r["ventana"] == "rescate" || r["ventana"] == "correccion";
         return n;
     };
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
-        return contar() >= 2 && isla.valor()->nativa().geometria() && rescate.valor()->nativa().geometria() &&
-               correccion.valor()->nativa().geometria();
-    }, 15000));
+    ASSERT_TRUE(pruebas::iterar_hasta(
+        *anfitrion,
+        [&] {
+            return contar() >= 2 && isla.valor()->nativa().geometria() && rescate.valor()->nativa().geometria() &&
+                   correccion.valor()->nativa().geometria();
+        },
+        15000));
     {
         std::lock_guard<std::mutex> c(candado);
         for (const auto& r : recibidos) {
@@ -177,7 +186,7 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
         EXPECT_TRUE(v->visible());
         auto m = v->monitor();
         ASSERT_TRUE(m);
-        Emergente cual = v->etiqueta() == "isla" ? Emergente::Isla
+        Emergente cual = v->etiqueta() == "isla"      ? Emergente::Isla
                          : v->etiqueta() == "rescate" ? Emergente::Rescate
                                                       : Emergente::Correccion;
         PosicionEmergente p = posicion_emergente(cual, *m);
@@ -216,12 +225,15 @@ TEST(Emergentes, SeMuestranSinQuitarElFocoYQuedanEncima) {
     std::optional<EventoAtajo> boton;
     std::optional<RespuestaRescate> r;
     std::optional<RespuestaCorreccion> cr;
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] {
-        if (!boton) boton = botones.receptor.probar();
-        if (!r) r = rescates.receptor.probar();
-        if (!cr) cr = correcciones.receptor.probar();
-        return boton && r && cr;
-    }, 10000));
+    ASSERT_TRUE(pruebas::iterar_hasta(
+        *anfitrion,
+        [&] {
+            if (!boton) boton = botones.receptor.probar();
+            if (!r) r = rescates.receptor.probar();
+            if (!cr) cr = correcciones.receptor.probar();
+            return boton && r && cr;
+        },
+        10000));
     EXPECT_EQ(boton->tipo, EventoAtajo::Ok);
     EXPECT_EQ(*r, RespuestaRescate::Copiar);
     EXPECT_EQ(*cr, (RespuestaCorreccion{AccionCorreccion::Guardar, "Sibra"}));

@@ -17,8 +17,9 @@
 #include <vector>
 
 // Last: its macros (None, Bool...) clash with the test framework's names.
-#include <X11/Xlib.h>
 #include "motor/escritorio/pantalla_x11.hpp"
+
+#include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -27,10 +28,9 @@ namespace {
 using nlohmann::json;
 
 // The program's pages, not the small test pages that stand in until the pages are built.
-#define REQUIERE_PAGINAS()                                  \
-    if (!marco::recursos_app().contiene("/prueba.html")) {  \
-    } else                                                  \
-        GTEST_SKIP() << "sin paginas/dist: scripts/construir-paginas y volver a compilar"
+#define REQUIERE_PAGINAS()                                 \
+    if (!marco::recursos_app().contiene("/prueba.html")) { \
+    } else GTEST_SKIP() << "sin paginas/dist: scripts/construir-paginas y volver a compilar"
 
 struct Pantalla {
     Display* d = XOpenDisplay(nullptr);
@@ -61,7 +61,8 @@ struct Pantalla {
     // The window's own pixels (for a 32-bit window, alpha in the top byte).
     std::vector<std::uint32_t> pixeles(Window w, int ancho, int alto) const {
         std::vector<std::uint32_t> salida;
-        XImage* im = XGetImage(d, w, 0, 0, static_cast<unsigned>(ancho), static_cast<unsigned>(alto), AllPlanes, ZPixmap);
+        XImage* im = XGetImage(d, w, 0, 0, static_cast<unsigned>(ancho), static_cast<unsigned>(alto), AllPlanes,
+                               ZPixmap);
         if (!im) return salida;
         salida.reserve(static_cast<std::size_t>(ancho) * alto);
         for (int y = 0; y < alto; ++y)
@@ -124,7 +125,8 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
     ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return v->pagina_lista(); }, 30000));
     v->presentar();
     const Window id = static_cast<Window>(inspeccionar(v->nativa())->identificador());
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.a_la_vista(id) && x.caja(x.tope(id)).ancho > 1; }, 10000))
+    ASSERT_TRUE(pruebas::iterar_hasta(
+        *anfitrion, [&] { return x.a_la_vista(id) && x.caja(x.tope(id)).ancho > 1; }, 10000))
         << "sin mapear: " << x.a_la_vista(id);
 
     // No frame: the window manager's top-level window is the window itself, 980 × 700.
@@ -147,7 +149,8 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
         p = x.pixeles(id, 980, 700);
         pintada = p.size() == 980u * 700u && es_barra(p[10 * 980 + 400]);
     }
-    ASSERT_TRUE(pintada) << (guardar(p, 980, 700, "principal", true), "color del borde de arriba: ") << std::hex << (p.empty() ? 0 : rgb(p[10 * 980 + 400]));
+    ASSERT_TRUE(pintada) << (guardar(p, 980, 700, "principal", true), "color del borde de arriba: ") << std::hex
+                         << (p.empty() ? 0 : rgb(p[10 * 980 + 400]));
     guardar(p, 980, 700, "principal", true);
     const std::uint32_t barra = rgb(p[10 * 980 + 400]);
     for (int y : {0, 1, 5, 20, 36})
@@ -157,14 +160,15 @@ TEST(VentanaPrincipal, SinMarcoLaPaginaEsLaVentanaYSeRedimensionaDesdeSusBordes)
     // Dragged from the page's title bar, outside its buttons.
     caja = x.caja(id);
     x.pulsar_y_arrastrar(caja.x + 400, caja.y + 19, caja.x + 460, caja.y + 59, *anfitrion);
-    EXPECT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.caja(id).x == caja.x + 60 && x.caja(id).y == caja.y + 40; },
-                                        5000))
+    EXPECT_TRUE(pruebas::iterar_hasta(
+        *anfitrion, [&] { return x.caja(id).x == caja.x + 60 && x.caja(id).y == caja.y + 40; }, 5000))
         << x.caja(id).x << "," << x.caja(id).y << " desde " << caja.x << "," << caja.y;
 
     // Resized from its bottom-right corner, far past the minimum: it stops at 760 × 540 inside.
     caja = x.caja(id);
     x.pulsar_y_arrastrar(caja.x + caja.ancho - 2, caja.y + caja.alto - 2, caja.x + 300, caja.y + 200, *anfitrion);
-    EXPECT_TRUE(pruebas::iterar_hasta(*anfitrion, [&] { return x.caja(id).ancho == 760 && x.caja(id).alto == 540; }, 5000))
+    EXPECT_TRUE(pruebas::iterar_hasta(
+        *anfitrion, [&] { return x.caja(id).ancho == 760 && x.caja(id).alto == 540; }, 5000))
         << x.caja(id).ancho << "×" << x.caja(id).alto;
     // And from its left edge, wider again; the right edge stays.
     caja = x.caja(id);
@@ -260,7 +264,8 @@ TEST(VentanaIsla, CadaEstadoYTamanoCabeEnSuVentana) {
             bool tocado = false;
             for (int k = 0; k < 14; ++k) {
                 pruebas::iterar_hasta(*anfitrion, [] { return false; }, 70);
-                ultima = leer(escala, k == 13 ? std::string("isla-") + tamano + "-" + estado + (*modo ? "-" : "") + modo : "");
+                ultima = leer(escala,
+                              k == 13 ? std::string("isla-") + tamano + "-" + estado + (*modo ? "-" : "") + modo : "");
                 tocado |= ultima.toca_borde;
             }
             // On a loaded machine the pill may still be springing in: wait for it, watching the edges.

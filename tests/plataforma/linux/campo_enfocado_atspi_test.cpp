@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
 // clang-format on
 
-#include <chrono>
-#include <thread>
-
 #include "apoyo/ventana_texto_cliente.hpp"
 #include "plataforma/linux/x11_hilos.hpp"
+
+#include <chrono>
+#include <thread>
 
 namespace {
 

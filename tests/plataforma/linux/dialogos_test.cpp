@@ -1,4 +1,5 @@
 #include "plataforma/dialogos.hpp"
+
 #include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@ GtkWidget* buscar_dialogo(const char* titulo) {
     GList* ventanas = gtk_window_list_toplevels();
     for (GList* v = ventanas; v; v = v->next) {
         const char* t = gtk_window_get_title(GTK_WINDOW(v->data));
-        if (GTK_IS_MESSAGE_DIALOG(v->data) && t && std::string(t) == titulo && gtk_widget_get_visible(GTK_WIDGET(v->data)))
+        if (GTK_IS_MESSAGE_DIALOG(v->data) && t && std::string(t) == titulo &&
+            gtk_widget_get_visible(GTK_WIDGET(v->data)))
             hallado = GTK_WIDGET(v->data);
     }
     g_list_free(ventanas);

@@ -1,8 +1,8 @@
 #include "motor/grabacion.hpp"
+
 #include "plataforma/linux/audio_pulse.hpp"
 
 #include <gtest/gtest.h>
-
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -140,8 +140,8 @@ TEST(GrabacionPulse, CapturaElMicrofonoVirtualA16kHz) {
     EXPECT_EQ(u32(b, 4), b.size() - 8);
     EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEfmt ");
     EXPECT_EQ(u32(b, 16), 16u);
-    EXPECT_EQ(u16(b, 20), 1);   // PCM
-    EXPECT_EQ(u16(b, 22), 1);   // mono
+    EXPECT_EQ(u16(b, 20), 1);  // PCM
+    EXPECT_EQ(u16(b, 22), 1);  // mono
     EXPECT_EQ(u32(b, 24), 16000u);
     EXPECT_EQ(u32(b, 28), 32000u);
     EXPECT_EQ(u16(b, 32), 2);

@@ -24,8 +24,8 @@ TEST(IconosPrograma, UnProgramaDaUnPngYUnaRutaInexistenteNada) {
     auto iconos = crear_iconos_programa();
     // Asked from a worker thread, as the command runs; the lookup itself runs on the UI thread.
     auto pedido = std::async(std::launch::async, [&] { return iconos->png_de_programa("/bin/sh"); });
-    ASSERT_TRUE(pruebas::iterar_hasta(*anfitrion, 
-        [&] { return pedido.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    ASSERT_TRUE(pruebas::iterar_hasta(
+        *anfitrion, [&] { return pedido.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
     auto png = pedido.get();
     ASSERT_TRUE(png);
     ASSERT_GT(png->size(), 24u);

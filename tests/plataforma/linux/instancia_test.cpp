@@ -2,8 +2,8 @@
 
 #include "plataforma/inspeccion.hpp"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,7 +143,7 @@ TEST(InstanciaUnica, LaCarpetaDeRespaldoSoloSiEsPrivadaYNuestra) {
     auto r = reclamar_instancia("mostrar");
     ASSERT_TRUE(r.ok()) << r.error();
     EXPECT_TRUE(r->primaria);
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(lstat(propia.c_str(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);

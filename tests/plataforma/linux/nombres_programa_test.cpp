@@ -1,6 +1,7 @@
 // Linux programs count, for the tone only, as the Windows programs the tone table names.
-#include "motor/contexto.hpp"
 #include "plataforma/nombres_programa.hpp"
+
+#include "motor/contexto.hpp"
 
 #include <gtest/gtest.h>
 

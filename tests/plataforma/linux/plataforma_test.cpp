@@ -1,12 +1,10 @@
 #include "datos/entorno_cuenta.hpp"
-
 #include "datos/google.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/linux/escucha_posix.hpp"
 
-#include <httplib.h>
-
 #include <arpa/inet.h>
+#include <httplib.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -56,8 +54,8 @@ TEST(Proteccion, SoloDesprotegeLoQueProtegioEsteUsuario) {
 }
 
 TEST(Pkce, VectorDeLaNorma) {
-    const unsigned char bytes[] = {116, 24,  223, 180, 151, 153, 224, 37, 79, 250, 96,  125, 216, 173, 187, 186,
-                                   22,  212, 37,  77,  105, 214, 191, 240, 91, 88,  5,   88,  83,  132, 141, 121};
+    const unsigned char bytes[] = {116, 24,  223, 180, 151, 153, 224, 37,  79, 250, 96, 125, 216, 173, 187, 186,
+                                   22,  212, 37,  77,  105, 214, 191, 240, 91, 88,  5,  88,  83,  132, 141, 121};
     auto cripto = crear_cripto();
     const ParPkce par = generar_pkce(std::string(reinterpret_cast<const char*>(bytes), sizeof bytes), *cripto);
     EXPECT_EQ(par.verificador, "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");

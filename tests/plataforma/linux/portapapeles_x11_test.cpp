@@ -4,6 +4,14 @@
 #include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
 // clang-format on
 
+#include "apoyo/proceso.hpp"
+#include "apoyo/ventana_texto_cliente.hpp"
+#include "plataforma/linux/detalle/errores_x11.hpp"
+#include "plataforma/linux/detalle/lectura_x11.hpp"
+#include "plataforma/linux/x11_hilos.hpp"
+
+#include <poll.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -15,14 +23,6 @@
 #include <mutex>
 #include <random>
 #include <thread>
-
-#include "apoyo/proceso.hpp"
-#include "apoyo/ventana_texto_cliente.hpp"
-#include "plataforma/linux/detalle/errores_x11.hpp"
-#include "plataforma/linux/detalle/lectura_x11.hpp"
-#include "plataforma/linux/x11_hilos.hpp"
-
-#include <poll.h>
 
 namespace {
 
@@ -134,10 +134,12 @@ void pegar_y_ver_volver(Portapapeles& nuestro, Portapapeles& destino, const Form
     nuestro.restaurar_tras_pegado(nuestro.entregas(), std::move(guardado.valor()), 140);
     EXPECT_EQ(destino.leer().valor_o("?"), "dictado");
     // Our text is gone with the restore, unless the saved content had a text of its own.
-    const bool con_texto = std::any_of(esperados.begin(), esperados.end(), [](const auto& f) { return f.nombre == "UTF8_STRING"; });
+    const bool con_texto = std::any_of(esperados.begin(), esperados.end(),
+                                       [](const auto& f) { return f.nombre == "UTF8_STRING"; });
     EXPECT_TRUE(hasta([&] {
         auto visto = destino.guardar();
-        return visto && contiene(*visto, esperados, detalle) && (formato(*visto, "UTF8_STRING") != nullptr) == con_texto;
+        return visto && contiene(*visto, esperados, detalle) &&
+               (formato(*visto, "UTF8_STRING") != nullptr) == con_texto;
     })) << detalle;
 }
 
@@ -159,7 +161,8 @@ TEST(PortapapelesX11, UnaImagenSoloPngVuelveEntera) {
         ASSERT_TRUE(hasta([&] { return formato(nuestro->guardar().valor_o({}), "image/png") != nullptr; }, 10s));
         pegar_y_ver_volver(*nuestro, *destino, {{"image/png", png}});
     }
-    const std::string orden = "/usr/bin/xclip -selection clipboard -t image/png -o > '" + (dir / "vuelta.png").string() + "'";
+    const std::string orden = "/usr/bin/xclip -selection clipboard -t image/png -o > '" +
+                              (dir / "vuelta.png").string() + "'";
     ASSERT_EQ(std::system(orden.c_str()), 0);
     std::ifstream f(dir / "vuelta.png", std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(f), {}) == png);
@@ -314,7 +317,8 @@ private:
                     long poco = 1;
                     XChangeProperty(d_, r.requestor, r.property, incr, 32, PropModeReplace,
                                     reinterpret_cast<unsigned char*>(&poco), 1);
-                    XSelectionEvent n{SelectionNotify, 0, True, d_, r.requestor, r.selection, r.target, r.property, r.time};
+                    XSelectionEvent n{SelectionNotify, 0,        True,       d_,    r.requestor,
+                                      r.selection,     r.target, r.property, r.time};
                     XSendEvent(d_, r.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&n));
                     std::lock_guard<std::mutex> g(m_);
                     solicitantes_.push_back(r.requestor);

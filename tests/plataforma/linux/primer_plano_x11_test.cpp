@@ -1,15 +1,16 @@
-#include "motor/contexto.hpp"
 #include "plataforma/linux/primer_plano_x11.hpp"
+
+#include "motor/contexto.hpp"
 
 // clang-format off
 #include <gtest/gtest.h>  // ahead of the X11 headers: Xlib's None macro breaks gtest's own
 // clang-format on
 
+#include "plataforma/linux/x11_prueba.hpp"
+
 #include <unistd.h>
 
 #include <climits>
-
-#include "plataforma/linux/x11_prueba.hpp"
 
 namespace {
 

@@ -1,6 +1,7 @@
+#include "plataforma/proceso.hpp"
+
 #include "plataforma/autoarranque.hpp"
 #include "plataforma/fabrica.hpp"
-#include "plataforma/proceso.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -30,7 +31,9 @@ fs::path carpeta_temporal() {
 TEST(ReemplazarEjecutable, CambiaElArchivoDeUnGolpeYLoDejaEjecutable) {
     auto carpeta = carpeta_temporal();
     auto destino = carpeta / "sibra";
-    { std::ofstream(destino) << "viejo"; }
+    {
+        std::ofstream(destino) << "viejo";
+    }
     fs::permissions(destino, fs::perms::owner_all);
     // A reader that opened the old file keeps reading the old bytes: the file was swapped, not rewritten.
     std::ifstream abierto(destino, std::ios::binary);
@@ -38,7 +41,7 @@ TEST(ReemplazarEjecutable, CambiaElArchivoDeUnGolpeYLoDejaEjecutable) {
     ASSERT_TRUE(reemplazar_ejecutable(destino, std::string("nuevo\0binario", 13)).ok());
 
     EXPECT_EQ(leer(destino), std::string("nuevo\0binario", 13));
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(stat(destino.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0755u);
     std::string viejo{std::istreambuf_iterator<char>(abierto), std::istreambuf_iterator<char>()};
@@ -66,7 +69,9 @@ TEST(Autoarranque, LaEntradaSeCreaSeConsultaYSeQuita) {
     EXPECT_NE(entrada.find("[Desktop Entry]\nType=Application\n"), std::string::npos);
 
     // Switched off by another tool: the entry stays but does not count.
-    { std::ofstream(carpeta / "autostart" / "app.telmora.escritorio.desktop", std::ios::app) << "Hidden=true\n"; }
+    {
+        std::ofstream(carpeta / "autostart" / "app.telmora.escritorio.desktop", std::ios::app) << "Hidden=true\n";
+    }
     EXPECT_FALSE(*autoarranque->activo());
 
     ASSERT_TRUE(autoarranque->desactivar().ok());

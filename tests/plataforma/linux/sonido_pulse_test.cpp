@@ -1,5 +1,7 @@
 #include "plataforma/linux/sonido_pulse.hpp"
 
+#include "motor/sonidos.hpp"
+
 #include <gtest/gtest.h>
 #include <pulse/simple.h>
 
@@ -10,8 +12,6 @@
 #include <thread>
 #include <vector>
 
-#include "motor/sonidos.hpp"
-
 namespace {
 
 // Highest sample level heard on the speaker's monitor while `accion` runs, again every second until the
@@ -20,8 +20,8 @@ namespace {
 int pico_en_altavoz(const std::function<void()>& accion, int basta, std::chrono::seconds plazo) {
     const pa_sample_spec formato{PA_SAMPLE_S16LE, 48000, 1};
     int error = 0;
-    pa_simple* s = pa_simple_new(nullptr, "prueba", PA_STREAM_RECORD, "speaker.monitor", "escucha", &formato,
-                                 nullptr, nullptr, &error);
+    pa_simple* s = pa_simple_new(nullptr, "prueba", PA_STREAM_RECORD, "speaker.monitor", "escucha", &formato, nullptr,
+                                 nullptr, &error);
     if (!s) return -1;
     std::atomic<int> pico{0};
     std::atomic<bool> seguir{true};

@@ -1,7 +1,7 @@
-#include "motor/hook.hpp"
 #include "plataforma/linux/teclado_x11.hpp"
 
 #include "datos/bitacora.hpp"
+#include "motor/hook.hpp"
 
 #include <gtest/gtest.h>
 

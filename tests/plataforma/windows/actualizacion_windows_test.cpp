@@ -1,9 +1,8 @@
 // A signed update of the .exe through the test back end that scripts/carril-windows starts: the check
 // takes the manifest's Windows entry, the real WinHTTP client downloads it, libgcrypt verifies it with
 // the run's key, the running file is replaced, and the new program starts.
-#include "apoyo_windows.hpp"
-
 #include "aplicacion/actualizador.hpp"
+#include "apoyo_windows.hpp"
 #include "plataforma/dialogos.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
@@ -28,7 +27,8 @@ public:
 TEST(ActualizacionWindows, ElExeFirmadoSeDescargaSeVerificaReemplazaAlQueCorreYArranca) {
     const char* servicio = std::getenv("SIBRA_SERVICIO_PRUEBAS");
     const char* clave = std::getenv("SIBRA_ACTUALIZACION_PRUEBAS_CLAVE");
-    ASSERT_TRUE(servicio && clave) << "sin SIBRA_SERVICIO_PRUEBAS y su clave: esta prueba corre desde scripts/carril-windows";
+    ASSERT_TRUE(servicio && clave)
+        << "sin SIBRA_SERVICIO_PRUEBAS y su clave: esta prueba corre desde scripts/carril-windows";
 
     CarpetaJose carpeta;
     const fs::path ejecutable = carpeta.raiz() / L"sibra ✓.exe";

@@ -18,9 +18,8 @@ namespace fs = std::filesystem;
 class CarpetaJose {
 public:
     CarpetaJose() {
-        raiz_ = fs::temp_directory_path() /
-                fs::path(L"Jos\u00e9 \u2713-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                         std::to_wstring(GetTickCount64()));
+        raiz_ = fs::temp_directory_path() / fs::path(L"Jos\u00e9 \u2713-" + std::to_wstring(GetCurrentProcessId()) +
+                                                     L"-" + std::to_wstring(GetTickCount64()));
         fs::create_directories(raiz_);
     }
     ~CarpetaJose() {
@@ -64,8 +63,8 @@ public:
         }
         std::wstring copia = linea;
         PROCESS_INFORMATION p{};
-        if (CreateProcessW(programa.c_str(), copia.data(), nullptr, nullptr, salida ? TRUE : FALSE, 0, nullptr,
-                           nullptr, &inicio, &p)) {
+        if (CreateProcessW(programa.c_str(), copia.data(), nullptr, nullptr, salida ? TRUE : FALSE, 0, nullptr, nullptr,
+                           &inicio, &p)) {
             CloseHandle(p.hThread);
             proceso_ = p.hProcess;
         }
@@ -159,11 +158,13 @@ inline std::optional<Aviso> cerrar_aviso_de(DWORD pid, int ms) {
         }
         return TRUE;
     };
-    if (!esperar_hasta([&] {
-            b.dialogo = nullptr;
-            EnumWindows(buscar, reinterpret_cast<LPARAM>(&b));
-            return b.dialogo != nullptr;
-        }, ms))
+    if (!esperar_hasta(
+            [&] {
+                b.dialogo = nullptr;
+                EnumWindows(buscar, reinterpret_cast<LPARAM>(&b));
+                return b.dialogo != nullptr;
+            },
+            ms))
         return std::nullopt;
     Aviso a;
     wchar_t titulo[256] = L"";

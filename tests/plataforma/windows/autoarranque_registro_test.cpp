@@ -1,8 +1,8 @@
 // Start with Windows through the current user's Run key, as the setting `arranque` asks at start.
-#include "apoyo_windows.hpp"
+#include "plataforma/autoarranque.hpp"
 
 #include "aplicacion/arranque.hpp"
-#include "plataforma/autoarranque.hpp"
+#include "apoyo_windows.hpp"
 #include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>

@@ -6,7 +6,6 @@
 //   aviso EXE OUT  starts EXE with its output in OUT, writes the text of the message box it shows to
 //                  OUT.aviso (UTF-8), closes the box, and ends with EXE's exit code (98: no box came)
 #include "apoyo_windows.hpp"
-
 #include "plataforma/instancia.hpp"
 #include "plataforma/proceso.hpp"
 

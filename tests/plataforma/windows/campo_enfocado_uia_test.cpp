@@ -4,7 +4,6 @@
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <gtest/gtest.h>
-
 #include <oleauto.h>
 
 #include <optional>
@@ -37,14 +36,17 @@ private:
     IID iid_;
 };
 
-BSTR bstr(const std::optional<std::wstring>& t) { return t ? SysAllocStringLen(t->data(), static_cast<UINT>(t->size())) : nullptr; }
+BSTR bstr(const std::optional<std::wstring>& t) {
+    return t ? SysAllocStringLen(t->data(), static_cast<UINT>(t->size())) : nullptr;
+}
 
 struct Rango : Falso<uia::RangoTexto> {
     Rango() : Falso(uia::IID_RANGO_TEXTO) {}
     HRESULT STDMETHODCALLTYPE GetText(int maximo, BSTR* t) override {
         maximos.push_back(maximo);
         std::wstring s = texto;
-        if (respeta_maximo && maximo >= 0 && s.size() > static_cast<std::size_t>(maximo)) s.resize(static_cast<std::size_t>(maximo));
+        if (respeta_maximo && maximo >= 0 && s.size() > static_cast<std::size_t>(maximo))
+            s.resize(static_cast<std::size_t>(maximo));
         *t = bstr(s);
         return S_OK;
     }
@@ -205,8 +207,8 @@ TEST(CampoEnfocadoUia, ClaseSoloLecturaYTextoComoLosDaUiAutomation) {
         {"documento sin valor", uia::TIPO_DOCUMENTO, false, true, FALSE, L"", L"un documento", TipoCampo::Documento,
          EstadoCaja::HayCaja, "un documento"},
         {"combo", uia::TIPO_COMBO, false, false, FALSE, L"", L"", TipoCampo::Combo, EstadoCaja::HayCaja, std::nullopt},
-        {"botón con valor escribible", 50000, true, false, FALSE, L"Aceptar", L"", TipoCampo::Otro,
-         EstadoCaja::HayCaja, "Aceptar"},
+        {"botón con valor escribible", 50000, true, false, FALSE, L"Aceptar", L"", TipoCampo::Otro, EstadoCaja::HayCaja,
+         "Aceptar"},
         {"control propio sin patrones", 50025, false, false, FALSE, L"", L"", TipoCampo::Otro, EstadoCaja::NoHayCaja,
          std::nullopt},
         // An empty value goes on to the Text pattern.

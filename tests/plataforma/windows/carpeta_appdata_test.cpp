@@ -1,9 +1,9 @@
 // The per-user folder under a profile whose name has non-ASCII letters, as C:\Users\José would.
-#include "apoyo_windows.hpp"
+#include "datos/carpeta.hpp"
 
+#include "apoyo_windows.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/bitacora.hpp"
-#include "datos/carpeta.hpp"
 #include "datos/historial.hpp"
 #include "plataforma/carpeta.hpp"
 #include "plataforma/proceso.hpp"

@@ -1,10 +1,10 @@
 #include "plataforma/credenciales.hpp"
+
 #include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 
-#include <gtest/gtest.h>
-
 #include <windows.h>
+#include <gtest/gtest.h>
 #include <wincred.h>
 
 #include <random>
@@ -12,7 +12,9 @@
 namespace {
 
 // A key of this run only: test processes share the wine prefix's store.
-std::string clave_unica() { return "prueba-" + std::to_string(std::random_device{}()) + "-" + std::to_string(GetCurrentProcessId()); }
+std::string clave_unica() {
+    return "prueba-" + std::to_string(std::random_device{}()) + "-" + std::to_string(GetCurrentProcessId());
+}
 
 TEST(CredencialesWincred, EscribeLeeReemplazaYBorraUnaEntrada) {
     auto c = crear_credenciales();

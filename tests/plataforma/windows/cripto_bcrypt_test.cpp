@@ -1,7 +1,8 @@
 #include "plataforma/cripto.hpp"
+
+#include "hex_prueba.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/aes_gcm.hpp"
-#include "hex_prueba.hpp"
 
 #include <gtest/gtest.h>
 

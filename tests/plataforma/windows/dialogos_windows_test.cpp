@@ -1,7 +1,7 @@
 // Question dialogs on the wine desktop: not modal, answered once, through the UI thread's poster.
-#include "apoyo_windows.hpp"
-
 #include "plataforma/dialogos.hpp"
+
+#include "apoyo_windows.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/windows/detalle/hilo_ui.hpp"
 
@@ -52,12 +52,22 @@ TEST(Dialogos, PreguntaSinBloquearYRespondeUnaVezEnElHiloDeLaInterfaz) {
     // Enter takes the default button: accept.
     PostMessageW(d, WM_KEYDOWN, VK_RETURN, 0);
     PostMessageW(d, WM_KEYUP, VK_RETURN, 0);
-    ASSERT_TRUE(esperar_hasta([&] { cola.correr(); return !respuestas.empty(); }, 20000));
+    ASSERT_TRUE(esperar_hasta(
+        [&] {
+            cola.correr();
+            return !respuestas.empty();
+        },
+        20000));
 
     dialogos->preguntar({"Actualización ✓", "otra", "Actualizar ahora", "Más tarde"}, respuesta);
     ASSERT_TRUE(esperar_hasta([&] { return (d = buscar(titulo)) != nullptr; }, 20000));
     PostMessageW(d, WM_CLOSE, 0, 0);
-    ASSERT_TRUE(esperar_hasta([&] { cola.correr(); return respuestas.size() >= 2; }, 20000));
+    ASSERT_TRUE(esperar_hasta(
+        [&] {
+            cola.correr();
+            return respuestas.size() >= 2;
+        },
+        20000));
     Sleep(200);
     cola.correr();
     EXPECT_EQ(respuestas, (std::vector<bool>{true, false}));

@@ -5,12 +5,11 @@
 // tray's "Salir", chosen with the mouse, ends it.
 #include "apoyo/partes_cuenta.hpp"
 #include "apoyo_windows.hpp"
-#include "escritorio/escritorio_prueba.hpp"
-
 #include "datos/cuenta.hpp"
 #include "datos/diccionario.hpp"
 #include "datos/historial.hpp"
 #include "datos/servicio.hpp"
+#include "escritorio/escritorio_prueba.hpp"
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 #include "plataforma/windows/portapapeles_win32.hpp"
@@ -28,7 +27,8 @@ namespace {
 long long escrito_en_ns(const std::wstring& ruta) {
     WIN32_FILE_ATTRIBUTE_DATA a;
     if (!GetFileAttributesExW(ruta.c_str(), GetFileExInfoStandard, &a)) return 0;
-    const long long t = (static_cast<long long>(a.ftLastWriteTime.dwHighDateTime) << 32) | a.ftLastWriteTime.dwLowDateTime;
+    const long long t = (static_cast<long long>(a.ftLastWriteTime.dwHighDateTime) << 32) |
+                        a.ftLastWriteTime.dwLowDateTime;
     return (t - 116444736000000000LL) * 100;
 }
 
@@ -39,7 +39,8 @@ double percentil(std::vector<double> v, double p) {
 }
 
 TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuFilaYElPortapapeles) {
-    if (!SIBRA_PRUEBAS_PROGRAMA) GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
+    if (!SIBRA_PRUEBAS_PROGRAMA)
+        GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
     SALTAR_SIN_ESCRITORIO();
     if (GetEnvironmentVariableW(L"PULSE_SERVER", nullptr, 0) == 0) GTEST_SKIP() << "sin servidor de sonido";
     const char* url = std::getenv("SIBRA_SERVICIO_PRUEBAS");
@@ -87,8 +88,8 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
     ASSERT_TRUE(sibra.empezado());
     const fs::path bitacora = carpeta / "bitacora.log";
     // The engine's first line comes after the hook is in: from then on the keys are seen.
-    ASSERT_TRUE(esperar_hasta([&] { return leer_todo(bitacora).find("[motor] WebView2 al arrancar") != std::string::npos; },
-                              60000))
+    ASSERT_TRUE(esperar_hasta(
+        [&] { return leer_todo(bitacora).find("[motor] WebView2 al arrancar") != std::string::npos; }, 60000))
         << leer_todo(bitacora) << leer_todo(salida);
 
     const std::string voz = nombre_temporal("voz.wav");
@@ -110,14 +111,17 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
 
         // Typed keys go to the X window with the focus, which must be the target's.
         DeleteFileW(soltado_z.c_str());
-        ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Ventana de otro proceso' windowactivate --sync; "
-                                    "xdotool keydown Control_L keydown Alt_L"));
-        ASSERT_TRUE(esperar_hasta([&] { return leer_todo(bitacora).find("-> Empezar(Sosteniendo)", desde) != std::string::npos; },
-                                  10000))
+        ASSERT_TRUE(
+            correr_en_linux("timeout 5 xdotool search --name '^Ventana de otro proceso' windowactivate --sync; "
+                            "xdotool keydown Control_L keydown Alt_L"));
+        ASSERT_TRUE(esperar_hasta(
+            [&] { return leer_todo(bitacora).find("-> Empezar(Sosteniendo)", desde) != std::string::npos; }, 10000))
             << leer_todo(bitacora).substr(desde);
         // The speech goes in whole, then the keys come up and the moment is written down.
-        ASSERT_TRUE(correr_en_linux("paplay -d micfeed " + voz + "; xdotool keyup Alt_L keyup Control_L; "
-                                    "date +%s%N > " + soltado + ".tmp; mv " + soltado + ".tmp " + soltado));
+        ASSERT_TRUE(correr_en_linux("paplay -d micfeed " + voz +
+                                    "; xdotool keyup Alt_L keyup Control_L; "
+                                    "date +%s%N > " +
+                                    soltado + ".tmp; mv " + soltado + ".tmp " + soltado));
         ASSERT_TRUE(esperar_hasta([&] { return tamano_archivo(soltado_z) > 0; }, 30000));
         const long long suelta_ns = std::atoll(leer_archivo(soltado_z).c_str());
 
@@ -127,18 +131,23 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
         latencias.push_back(static_cast<double>(escrito_en_ns(destino.archivo(Destino::Edicion)) - suelta_ns) / 1e6);
         // The check reads the field in the other program and finds the text; the user's clipboard
         // comes back; the history holds the row. The field is left alone until the check is done.
-        EXPECT_TRUE(esperar_hasta([&] {
-            const std::string b = leer_todo(bitacora);
-            return b.find("[bandeja] refresco en", desde) != std::string::npos &&
-                   b.find("[verifica] campo", desde) != std::string::npos;
-        }, 20000)) << leer_todo(bitacora).substr(desde);
+        EXPECT_TRUE(esperar_hasta(
+            [&] {
+                const std::string b = leer_todo(bitacora);
+                return b.find("[bandeja] refresco en", desde) != std::string::npos &&
+                       b.find("[verifica] campo", desde) != std::string::npos;
+            },
+            20000))
+            << leer_todo(bitacora).substr(desde);
         const std::string b = leer_todo(bitacora).substr(desde);
         EXPECT_NE(b.find("[verifica] campo 9 chars, pegado presente"), std::string::npos) << b;
         EXPECT_EQ(b.find("sin donde pegar"), std::string::npos) << b;
-        EXPECT_TRUE(esperar_hasta([&] {
-            auto t = (*portapapeles)->leer();
-            return t && *t == "lo que había antes ñ";
-        }, 5000));
+        EXPECT_TRUE(esperar_hasta(
+            [&] {
+                auto t = (*portapapeles)->leer();
+                return t && *t == "lo que había antes ñ";
+            },
+            5000));
         auto base = abrir_historial();
         ASSERT_TRUE(base.ok()) << base.error();
         auto filas = ultimos_dictados(base.valor(), 1);
@@ -147,9 +156,10 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
         EXPECT_EQ(filas.valor().front().texto, esperado);
     }
     if (!latencias.empty())
-        std::printf("[medida] soltar -> texto en el campo bajo wine: p50 %.0f ms, p99 %.0f ms, máx %.0f ms (%zu dictados)\n",
-                    percentil(latencias, 0.5), percentil(latencias, 0.99),
-                    *std::max_element(latencias.begin(), latencias.end()), latencias.size());
+        std::printf(
+            "[medida] soltar -> texto en el campo bajo wine: p50 %.0f ms, p99 %.0f ms, máx %.0f ms (%zu dictados)\n",
+            percentil(latencias, 0.5), percentil(latencias, 0.99),
+            *std::max_element(latencias.begin(), latencias.end()), latencias.size());
 
     // Ctrl+Alt+D over a word selected in the other program: the word goes into the dictionary and the
     // user's clipboard is back.
@@ -161,21 +171,27 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
         SendMessageTimeoutW(destino.control(Destino::Edicion), EM_SETSEL, 8, -1, SMTO_ABORTIFHUNG, 5000, &r);
         ASSERT_TRUE((*portapapeles)->escribir("lo que había antes ñ"));
         const std::size_t desde = leer_todo(bitacora).size();
-        ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Ventana de otro proceso' windowactivate --sync; "
-                                    "xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L"));
-        EXPECT_TRUE(esperar_hasta([&] {
-            return leer_todo(bitacora).find("[diccionario] seleccion de 5 chars -> Some(Ok(true))", desde) !=
-                   std::string::npos;
-        }, 15000)) << leer_todo(bitacora).substr(desde);
+        ASSERT_TRUE(
+            correr_en_linux("timeout 5 xdotool search --name '^Ventana de otro proceso' windowactivate --sync; "
+                            "xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L"));
+        EXPECT_TRUE(esperar_hasta(
+            [&] {
+                return leer_todo(bitacora).find("[diccionario] seleccion de 5 chars -> Some(Ok(true))", desde) !=
+                       std::string::npos;
+            },
+            15000))
+            << leer_todo(bitacora).substr(desde);
         auto base = abrir_historial();
         ASSERT_TRUE(base.ok()) << base.error();
         auto palabras = listar_palabras(base.valor());
         ASSERT_TRUE(palabras.ok()) << palabras.error();
         EXPECT_NE(std::find(palabras.valor().begin(), palabras.valor().end(), "ñandú"), palabras.valor().end());
-        EXPECT_TRUE(esperar_hasta([&] {
-            auto t = (*portapapeles)->leer();
-            return t && *t == "lo que había antes ñ";
-        }, 5000));
+        EXPECT_TRUE(esperar_hasta(
+            [&] {
+                auto t = (*portapapeles)->leer();
+                return t && *t == "lo que había antes ñ";
+            },
+            5000));
         EXPECT_EQ(destino.texto(Destino::Edicion), L"palabra ñandú");
     }
 
@@ -188,8 +204,8 @@ TEST(DictadoExe, SosteniendoLaCombinacionElTextoLlegaAlCampoDeOtroProgramaConSuF
         ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string(icono->x + icono->ancho / 2) + " " +
                                     std::to_string(icono->y + icono->alto / 2) + " sleep 0.2 click 3"));
         HWND menu = nullptr;
-        ASSERT_TRUE(esperar_hasta([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); },
-                                  10000))
+        ASSERT_TRUE(
+            esperar_hasta([&] { return (menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(menu); }, 10000))
             << "el menú de la bandeja no se abrió";
         RECT r{};
         ASSERT_TRUE(GetWindowRect(menu, &r));

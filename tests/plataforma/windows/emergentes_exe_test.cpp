@@ -3,11 +3,9 @@
 // the window manager alike.
 #include "apoyo_windows.hpp"
 #include "escritorio/escritorio_prueba.hpp"
-
 #include "plataforma/inspeccion.hpp"
 
 #include <gtest/gtest.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -65,7 +63,8 @@ HWND foco_de(HWND ventana) {
 }
 
 TEST(EmergentesExe, UnClicEnLaIslaDejaElFocoEnElProgramaDondeSeDicta) {
-    if (!SIBRA_PRUEBAS_PROGRAMA) GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
+    if (!SIBRA_PRUEBAS_PROGRAMA)
+        GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
     SALTAR_SIN_ESCRITORIO();
     const EntornoVistaPrueba entorno;
     const CarpetaJose& perfil = entorno.perfil();
@@ -104,8 +103,8 @@ TEST(EmergentesExe, UnClicEnLaIslaDejaElFocoEnElProgramaDondeSeDicta) {
     RECT r{};
     ASSERT_TRUE(GetWindowRect(isla, &r));
     const POINT centro{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string(centro.x) + " " + std::to_string(centro.y) +
-                                " click 1"));
+    ASSERT_TRUE(
+        correr_en_linux("xdotool mousemove " + std::to_string(centro.x) + " " + std::to_string(centro.y) + " click 1"));
     const bool visto = bombear_hasta([] { return soltado.load(); }, 10000);
     UnhookWindowsHookEx(gancho);
     ASSERT_TRUE(visto) << "el clic no llegó";

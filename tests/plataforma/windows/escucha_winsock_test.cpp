@@ -1,6 +1,6 @@
 #include "plataforma/escucha.hpp"
-#include "plataforma/fabrica.hpp"
 
+#include "plataforma/fabrica.hpp"
 #include "sockets_prueba.hpp"
 
 #include <gtest/gtest.h>

@@ -212,7 +212,9 @@ public:
         return FalsoICoreWebView2Controller3::QueryInterface(iid, objeto);
     }
     HRESULT STDMETHODCALLTYPE put_RasterizationScale(double e) override { return escala = e, S_OK; }
-    HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL b) override { return sigue_al_monitor = b, S_OK; }
+    HRESULT STDMETHODCALLTYPE put_ShouldDetectMonitorScaleChanges(BOOL b) override {
+        return sigue_al_monitor = b, S_OK;
+    }
 
     HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** v) override { return vista.CopyTo(v); }
     HRESULT STDMETHODCALLTYPE put_Bounds(RECT r) override { return area = r, S_OK; }
@@ -250,13 +252,15 @@ public:
         raiz = v;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE SendMouseInput(COREWEBVIEW2_MOUSE_EVENT_KIND tipo, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS teclas,
-                                             UINT32 datos, POINT punto) override {
+    HRESULT STDMETHODCALLTYPE SendMouseInput(COREWEBVIEW2_MOUSE_EVENT_KIND tipo,
+                                             COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS teclas, UINT32 datos,
+                                             POINT punto) override {
         entradas.push_back({tipo, teclas, datos, punto});
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Cursor(HCURSOR* c) override { return *c = cursor, S_OK; }
-    HRESULT STDMETHODCALLTYPE add_CursorChanged(ICoreWebView2CursorChangedEventHandler* h, EventRegistrationToken*) override {
+    HRESULT STDMETHODCALLTYPE add_CursorChanged(ICoreWebView2CursorChangedEventHandler* h,
+                                                EventRegistrationToken*) override {
         return al_cambiar_cursor = h, S_OK;
     }
     HRESULT STDMETHODCALLTYPE remove_CursorChanged(EventRegistrationToken) override {
@@ -305,7 +309,8 @@ public:
         p.hecho->Invoke(S_OK, c.Get());
         return c;
     }
-    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* contenido, int estado, LPCWSTR razon, LPCWSTR cabeceras,
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* contenido, int estado, LPCWSTR razon,
+                                                        LPCWSTR cabeceras,
                                                         ICoreWebView2WebResourceResponse** respuesta) override {
         *respuesta = new RespuestaFalsa(contenido, estado, razon ? razon : L"", cabeceras ? cabeceras : L"");
         return S_OK;
@@ -321,7 +326,9 @@ class ArgsRecursoFalsos final : public ObjetoCom<ICoreWebView2WebResourceRequest
 public:
     explicit ArgsRecursoFalsos(const std::string& uri) : peticion_(nuevo<PeticionFalsa>(uri)) {}
     HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** p) override { return peticion_.CopyTo(p); }
-    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** r) override { return respuesta_.CopyTo(r); }
+    HRESULT STDMETHODCALLTYPE get_Response(ICoreWebView2WebResourceResponse** r) override {
+        return respuesta_.CopyTo(r);
+    }
     HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* r) override {
         respuesta_ = r;
         return S_OK;
@@ -408,7 +415,9 @@ public:
     HRESULT STDMETHODCALLTYPE get_IsSuccess(BOOL* b) override {
         return *b = estado_ == COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, S_OK;
     }
-    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* e) override { return *e = estado_, S_OK; }
+    HRESULT STDMETHODCALLTYPE get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* e) override {
+        return *e = estado_, S_OK;
+    }
     HRESULT STDMETHODCALLTYPE get_NavigationId(UINT64* id) override { return *id = 2, S_OK; }
 
 private:

@@ -1,9 +1,9 @@
-#include "plataforma/fabrica.hpp"
 #include "plataforma/firmas.hpp"
 
 #include "aplicacion/minisign.hpp"
 #include "comun/base64.hpp"
 #include "hex_prueba.hpp"
+#include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,9 @@ TEST(FirmasGcrypt, Ed25519AceptaLosVectoresDeRfc8032YRechazaLoAlterado) {
          bytes("e5564300c360ac729086e2cc806e828a84877f1eb8e5d974d873e065224901555fb8821590a33bacc61e39701cf9b46bd25bf5"
                "f0595bbe24655141438e7a100b")},
         {bytes("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c"), bytes("72"),
-         bytes("92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eae"
-               "b4302aeeb00d291612bb0c00")},
+         bytes(
+             "92a009a9f0d4cab8720e820b5f642540a2b27b5416503f8fb3762223ebdb69da085ac1e43e15996e458f3613d0f11d8c387b2eae"
+             "b4302aeeb00d291612bb0c00")},
     };
     for (const auto& c : casos) {
         EXPECT_TRUE(f->verificar_ed25519(c.clave, c.mensaje, c.firma));

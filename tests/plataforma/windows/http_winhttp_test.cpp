@@ -1,7 +1,7 @@
-#include "plataforma/fabrica.hpp"
 #include "plataforma/http.hpp"
 
 #include "comun/json.hpp"
+#include "plataforma/fabrica.hpp"
 #include "sockets_prueba.hpp"
 
 #include <gtest/gtest.h>
@@ -28,8 +28,8 @@ std::optional<ServicioNativo> servicio_nativo() {
     return ServicioNativo{url, clave, u.substr(0, dos_puntos), u.substr(dos_puntos + 1)};
 }
 
-#define SERVICIO_O_FALLA(s)                                                                              \
-    const auto s##_opcional = servicio_nativo();                                                         \
+#define SERVICIO_O_FALLA(s)                                                                                        \
+    const auto s##_opcional = servicio_nativo();                                                                   \
     ASSERT_TRUE(s##_opcional) << "sin SIBRA_SERVICIO_PRUEBAS*: estas pruebas corren desde scripts/carril-windows"; \
     const ServicioNativo& s = *s##_opcional
 
@@ -213,7 +213,8 @@ TEST(HttpWinhttp, ElPlazoEsTotalAunqueElServidorGoteeBytes) {
 
 TEST(HttpWinhttp, UnaRespuestaDeMasDe16MiBEsUnFallo) {
     const std::size_t maximo = RESPUESTA_HTTP_MAXIMA;
-    ServidorCrudo anunciada(contesta("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(maximo + 1) + "\r\n\r\nxyz"));
+    ServidorCrudo anunciada(
+        contesta("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(maximo + 1) + "\r\n\r\nxyz"));
     ServidorCrudo sin_largo(contesta("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(maximo + 1, 'g')));
     ServidorCrudo justa(contesta("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(maximo, 'j')));
     for (const auto* servidor : {&anunciada, &sin_largo}) {

@@ -1,7 +1,7 @@
 // The icon of a real program file as a PNG.
-#include "apoyo_windows.hpp"
-
 #include "datos/iconos.hpp"
+
+#include "apoyo_windows.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/iconos_programa.hpp"
 

@@ -1,15 +1,14 @@
 // The single instance across real processes: a second launch's request reaches the first, the answer is
 // believed only from a pipe server of the same user, and a restart leaves the instance free for the new
 // run.
-#include "apoyo_windows.hpp"
-
-#include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
+
+#include "apoyo_windows.hpp"
+#include "plataforma/inspeccion.hpp"
 #include "plataforma/windows/detalle/instancia_interna.hpp"
 
-#include <sddl.h>
-
 #include <gtest/gtest.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <mutex>
@@ -75,10 +74,13 @@ TEST(InstanciaUnica, SoloSeCreeAlServidorDelTuboQueEsDelMismoUsuario) {
     ProcessIdToSessionId(GetCurrentProcessId(), &sesion);
     const std::wstring nombre = L"\\\\.\\pipe\\sibra-instancia-" + sid + L"-" + std::to_wstring(sesion);
     HANDLE tubo = INVALID_HANDLE_VALUE;
-    ASSERT_TRUE(esperar_hasta([&] {
-        tubo = CreateFileW(nombre.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        return tubo != INVALID_HANDLE_VALUE;
-    }, 5000)) << "el tubo de la instancia no se abrió";
+    ASSERT_TRUE(esperar_hasta(
+        [&] {
+            tubo = CreateFileW(nombre.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            return tubo != INVALID_HANDLE_VALUE;
+        },
+        5000))
+        << "el tubo de la instancia no se abrió";
     auto mismo = comprobar_servidor_instancia(tubo, sid);
     EXPECT_TRUE(mismo.ok()) << mismo.error();
     auto otro = comprobar_servidor_instancia(tubo, L"S-1-5-18");

@@ -1,6 +1,7 @@
 // Web addresses through the shell's "open" verb (the lane points wine's browser at /bin/true).
-#include "plataforma/fabrica.hpp"
 #include "plataforma/navegador.hpp"
+
+#include "plataforma/fabrica.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Replacing a running executable: the running file is set aside, the new one takes its name, and the
 // next start of the program deletes what was set aside and what an interrupted update left. When the
 // new file cannot take the name, the old one gets it back.
-#include "apoyo_windows.hpp"
-
 #include "plataforma/proceso.hpp"
+
+#include "apoyo_windows.hpp"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +79,8 @@ TEST(ReemplazarEjecutable, SiElNuevoNoPuedeTomarElNombreElViejoVuelveYArranca) {
             HANDLE busca = FindFirstFileW(patron.c_str(), &d);
             if (busca == INVALID_HANDLE_VALUE) continue;
             FindClose(busca);
-            retenido = CreateFileW((carpeta.raiz() / d.cFileName).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                   nullptr, OPEN_EXISTING, 0, nullptr);
+            retenido = CreateFileW((carpeta.raiz() / d.cFileName).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         }
     });
     // Large enough that the watcher has the file open before it is written.

@@ -1,6 +1,7 @@
+#include "plataforma/proteccion.hpp"
+
 #include "plataforma/credenciales.hpp"
 #include "plataforma/fabrica.hpp"
-#include "plataforma/proteccion.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,8 @@ namespace {
 TEST(ProteccionDpapi, DevuelveLoProtegidoYNadaDeLoQueNoLoEsta) {
     auto credenciales = crear_credenciales();
     auto p = crear_proteccion(*credenciales);
-    for (const std::string& claro : {std::string("eyJhbGciOi.token-de-acceso ✓"), std::string(), std::string(5000, '\0')}) {
+    for (const std::string& claro :
+         {std::string("eyJhbGciOi.token-de-acceso ✓"), std::string(), std::string(5000, '\0')}) {
         auto protegido = p->proteger(claro);
         ASSERT_TRUE(protegido) << protegido.error();
         EXPECT_EQ(protegido->find("token-de-acceso"), std::string::npos);

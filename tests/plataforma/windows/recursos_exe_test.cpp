@@ -35,7 +35,8 @@ TEST(RecursosExe, LaVersionDiceSibra105DeTelmoraYQueVistaLleva) {
     EXPECT_EQ(fijo->dwFileType, static_cast<DWORD>(VFT_APP));
 
     WORD* traduccion = nullptr;
-    ASSERT_TRUE(VerQueryValueW(datos.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&traduccion), &largo));
+    ASSERT_TRUE(
+        VerQueryValueW(datos.data(), L"\\VarFileInfo\\Translation", reinterpret_cast<void**>(&traduccion), &largo));
     ASSERT_GE(largo, 4u);
     EXPECT_EQ(traduccion[0], 0x0c0a);
     EXPECT_EQ(traduccion[1], 1200);
@@ -44,15 +45,13 @@ TEST(RecursosExe, LaVersionDiceSibra105DeTelmoraYQueVistaLleva) {
         const wchar_t* nombre;
         const wchar_t* esperado;
     } casos[] = {
-        {L"ProductName", L"Sibra"},     {L"FileDescription", L"Sibra"}, {L"FileVersion", L"1.0.5"},
+        {L"ProductName", L"Sibra"},    {L"FileDescription", L"Sibra"}, {L"FileVersion", L"1.0.5"},
         {L"ProductVersion", L"1.0.5"}, {L"CompanyName", L"telmora"},
     };
     for (const auto& c : casos) EXPECT_EQ(valor_version(datos, c.nombre), c.esperado) << utf8(c.nombre);
     const std::wstring vista = valor_version(datos, L"VistaWeb");
-    if (SIBRA_VISTA_WEBVIEW2)
-        EXPECT_EQ(vista.rfind(L"WebView2 1.", 0), 0u) << utf8(vista);
-    else
-        EXPECT_EQ(vista, L"sustituta");
+    if (SIBRA_VISTA_WEBVIEW2) EXPECT_EQ(vista.rfind(L"WebView2 1.", 0), 0u) << utf8(vista);
+    else EXPECT_EQ(vista, L"sustituta");
 }
 
 #pragma pack(push, 2)
@@ -104,7 +103,8 @@ TEST(RecursosExe, ElGrupoDeIconosTraeSeisImagenesDe32BitsQueCarganASuTamano) {
                                                    LR_DEFAULTCOLOR);
         bool propia = false;
         for (WORD i = 0; i < grupo->cuantas; ++i)
-            if (grupo->entradas[i].id == id) propia = (grupo->entradas[i].ancho == 0 ? 256 : grupo->entradas[i].ancho) == lado;
+            if (grupo->entradas[i].id == id)
+                propia = (grupo->entradas[i].ancho == 0 ? 256 : grupo->entradas[i].ancho) == lado;
         EXPECT_TRUE(propia) << lado;
     }
     FreeLibrary(m);

@@ -4,7 +4,6 @@
 // nothing runs whole, docks its tray icon, and leaves when its tray says so, taking the icon with it.
 #include "apoyo_windows.hpp"
 #include "escritorio/escritorio_prueba.hpp"
-
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 
@@ -43,7 +42,8 @@ TEST(SibraExe, SinVentanaWebTerminaConSuMensajeEnUnAvisoYEnLaBitacora) {
 }
 
 TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
-    if (!SIBRA_PRUEBAS_PROGRAMA) GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
+    if (!SIBRA_PRUEBAS_PROGRAMA)
+        GTEST_SKIP() << "sin -DSIBRA_AJUSTES_DE_PRUEBA=ON el programa no tiene vista de prueba";
     if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0) GTEST_SKIP() << "sin pantalla X";
     const EntornoVistaPrueba entorno;
     const CarpetaJose& perfil = entorno.perfil();
@@ -52,8 +52,8 @@ TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
     Hijo sibra(SIBRA_EJECUTABLE, entre_comillas(SIBRA_EJECUTABLE), salida);
     ASSERT_TRUE(sibra.empezado());
     const fs::path bitacora = appdata / "app.telmora.escritorio" / "bitacora.log";
-    EXPECT_TRUE(esperar_hasta([&] { return leer_todo(bitacora).find("[arranque] Sibra 1.0.5") != std::string::npos; },
-                              60000))
+    EXPECT_TRUE(
+        esperar_hasta([&] { return leer_todo(bitacora).find("[arranque] Sibra 1.0.5") != std::string::npos; }, 60000))
         << leer_todo(bitacora) << leer_todo(salida);
     EXPECT_FALSE(sibra.esperar(0)) << "terminó: " << leer_todo(salida);
     bool hay_trayer = true;

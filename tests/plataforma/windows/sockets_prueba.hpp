@@ -63,7 +63,8 @@ public:
         char buf[8192];
         if (cerrada) *cerrada = false;
         for (;;) {
-            const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta - std::chrono::steady_clock::now());
+            const auto resta = std::chrono::duration_cast<std::chrono::milliseconds>(hasta -
+                                                                                     std::chrono::steady_clock::now());
             if (resta.count() <= 0) return todo;
             WSAPOLLFD p{s_, POLLRDNORM, 0};
             if (WSAPoll(&p, 1, static_cast<INT>(resta.count())) <= 0) return todo;
@@ -113,7 +114,9 @@ public:
         for (auto& h : atendiendo_) h.join();
     }
     std::uint16_t puerto() const { return puerto_; }
-    std::string url(const std::string& ruta = "/") const { return "http://127.0.0.1:" + std::to_string(puerto_) + ruta; }
+    std::string url(const std::string& ruta = "/") const {
+        return "http://127.0.0.1:" + std::to_string(puerto_) + ruta;
+    }
 
     // Reads the request's head (up to the blank line), so that the answer comes after it.
     static std::string leer_cabeza(SOCKET s) {

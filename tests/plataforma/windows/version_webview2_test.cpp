@@ -1,14 +1,13 @@
 // The WebView2 runtime's version from the registry: none under wine, the updater's value when present.
-#include "apoyo_windows.hpp"
-
 #include "plataforma/windows/version_webview2.hpp"
+
+#include "apoyo_windows.hpp"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-const wchar_t* const CLIENTE =
-    L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
+const wchar_t* const CLIENTE = L"Software\\Microsoft\\EdgeUpdate\\Clients\\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}";
 
 void poner_pv(const wchar_t* version) {
     RegSetKeyValueW(HKEY_CURRENT_USER, CLIENTE, L"pv", REG_SZ, version,

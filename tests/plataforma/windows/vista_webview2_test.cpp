@@ -1,5 +1,7 @@
 // The WebView2 view's handlers, driven with objects of our own that implement the SDK's interfaces
 // (wine has no runtime), and the factory's start-up failure with the real loader and without one.
+#include "plataforma/windows/vista_webview2.hpp"
+
 #include "escritorio/escritorio_prueba.hpp"
 #include "falsos_composicion.hpp"
 #include "falsos_webview2.hpp"
@@ -9,10 +11,8 @@
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/windows/cargador_webview2.hpp"
 #include "plataforma/windows/detalle/ventana_win32.hpp"
-#include "plataforma/windows/vista_webview2.hpp"
 
 #include <gtest/gtest.h>
-
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -45,7 +45,8 @@ TEST(VistaWebview2Recursos, CadaRutaConSuTipoYLoQueNoEstaConLaReserva) {
     const struct {
         const char* extension;
         const char* tipo;
-    } tipos[] = {{".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"}, {".ttf", "font/ttf"}};
+    } tipos[] = {
+        {".html", "text/html; charset=utf-8"}, {".js", "text/javascript; charset=utf-8"}, {".ttf", "font/ttf"}};
     ASSERT_GE(tabla.tamano(), 10u);
     for (const auto& ruta : tabla.rutas()) {
         auto args = nuevo<ArgsRecursoFalsos>(ORIGEN + ruta);
@@ -96,8 +97,9 @@ TEST(VistaWebview2Mensajes, ElMensajeDeLaPaginaLlegaTalCualYSuRespuestaVuelveCom
     std::vector<std::string> enviados;
     auto enviar = [&](const std::string& m) { enviados.push_back(m); };
     // Quotes, markup, a line separator and a script end tag travel as data.
-    const std::string hostil = R"({"tipo":"invocar","comando":"historial_buscar","args":{"q":"</script><img src=x onerror=alert(1)>\"'` )"
-                               "\xe2\x80\xa8 ñ ✓\"}})";
+    const std::string hostil =
+        R"({"tipo":"invocar","comando":"historial_buscar","args":{"q":"</script><img src=x onerror=alert(1)>\"'` )"
+        "\xe2\x80\xa8 ñ ✓\"}})";
     auto sobre = [](std::uint64_t id, const std::string& texto) {
         return volcar_json(json{{"id", id}, {"texto", texto}});
     };
@@ -307,17 +309,22 @@ TEST(VistaWebview2Vista, SeConfiguraCargaNuestraPaginaTrasElTransporteYEntregaEn
     EXPECT_EQ(f.entorno->pedidos[0].ventana, ventana.hwnd());
 
     std::vector<std::string> hechos;
-    auto dar = [&](const std::string& m) { (*vista)->entregar(m, [&, m](bool bien) { hechos.push_back(m + (bien ? "" : "!")); }); };
+    auto dar = [&](const std::string& m) {
+        (*vista)->entregar(m, [&, m](bool bien) { hechos.push_back(m + (bien ? "" : "!")); });
+    };
     dar("uno");
     dar("dos");
     (*vista)->mostrar(true);
     (*vista)->enfocar();
     auto controlador = f.entorno->completar();
     auto& v = *controlador->vista.Get();
-    EXPECT_EQ(v.ajustes->puestos, (std::map<std::string, BOOL>{{"herramientas", FALSE}, {"menu", FALSE},
-                                                                {"estado", FALSE}, {"zoom", FALSE},
-                                                                {"objetos", FALSE}, {"teclas", FALSE},
-                                                                {"mensajes", TRUE}}));
+    EXPECT_EQ(v.ajustes->puestos, (std::map<std::string, BOOL>{{"herramientas", FALSE},
+                                                               {"menu", FALSE},
+                                                               {"estado", FALSE},
+                                                               {"zoom", FALSE},
+                                                               {"objetos", FALSE},
+                                                               {"teclas", FALSE},
+                                                               {"mensajes", TRUE}}));
     ASSERT_TRUE(controlador->fondo);
     EXPECT_EQ(controlador->fondo->A, 0) << "fondo transparente";
     EXPECT_EQ(controlador->visible, TRUE);
@@ -586,7 +593,7 @@ TEST(VistaWebview2Emergente, CadaMensajeDelRatonLlegaALaVistaComoSuEntradaYElCur
         {"botón X", WM_XBUTTONDOWN, MAKEWPARAM(MK_XBUTTON2, XBUTTON2), MAKELPARAM(1, 2),
          {COREWEBVIEW2_MOUSE_EVENT_KIND_X_BUTTON_DOWN, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_X_BUTTON2, XBUTTON2, {1, 2}}},
         {"salir", WM_MOUSELEAVE, 0, 0,
-        // clang-format on
+         // clang-format on
          {COREWEBVIEW2_MOUSE_EVENT_KIND_LEAVE, COREWEBVIEW2_MOUSE_EVENT_VIRTUAL_KEYS_NONE, 0, {0, 0}}},
     };
     for (const auto& caso : casos) {
@@ -600,7 +607,8 @@ TEST(VistaWebview2Emergente, CadaMensajeDelRatonLlegaALaVistaComoSuEntradaYElCur
         EXPECT_EQ(e.punto.x, caso.esperada.punto.x) << caso.caso;
         EXPECT_EQ(e.punto.y, caso.esperada.punto.y) << caso.caso;
         // A press holds the mouse until its release, as a page of its own window would.
-        const bool abajo = caso.mensaje == WM_LBUTTONDOWN || caso.mensaje == WM_RBUTTONDOWN || caso.mensaje == WM_XBUTTONDOWN;
+        const bool abajo = caso.mensaje == WM_LBUTTONDOWN || caso.mensaje == WM_RBUTTONDOWN ||
+                           caso.mensaje == WM_XBUTTONDOWN;
         EXPECT_EQ(GetCapture() == v, abajo) << caso.caso;
         if (caso.mensaje == WM_XBUTTONDOWN) ReleaseCapture();
     }

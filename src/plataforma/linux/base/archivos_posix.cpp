@@ -62,7 +62,7 @@ std::optional<std::string> leer_archivo(const fs::path& archivo, std::uintmax_t 
         // O_NONBLOCK: a FIFO in the file's place must not hold the open up.
         Descriptor d(::open(archivo.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
         if (d.fd() < 0) return std::nullopt;
-        struct stat info {};
+        struct stat info{};
         if (::fstat(d.fd(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
         if (static_cast<std::uintmax_t>(info.st_size) > limite) return std::nullopt;
         return leer_hasta(limite, [&](char* destino, std::size_t cuantos) -> std::optional<std::size_t> {
@@ -97,7 +97,7 @@ Hecho reemplazar_archivo(const fs::path& archivo, std::string_view contenido) {
 }
 
 Hecho apartar_archivo(const fs::path& archivo, const fs::path& destino) {
-    struct stat info {};
+    struct stat info{};
     if (::lstat(destino.c_str(), &info) == 0) return fallo(texto_errno(EEXIST));
     if (::rename(archivo.c_str(), destino.c_str()) != 0) return fallo(texto_errno(errno));
     asentar_carpeta(destino.parent_path());

@@ -16,7 +16,7 @@ public:
     BordesRedimension& operator=(const BordesRedimension&) = delete;
 
 private:
-    static constexpr int GROSOR = 5;   // logical pixels of each edge strip
+    static constexpr int GROSOR = 5;    // logical pixels of each edge strip
     static constexpr int ESQUINA = 12;  // side of each corner square
 
     void crear();

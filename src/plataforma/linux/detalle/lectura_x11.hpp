@@ -1,5 +1,8 @@
 #pragma once
 
+#include "comun/resultado.hpp"
+#include "plataforma/portapapeles.hpp"
+
 #include <X11/Xlib.h>
 
 #include <chrono>
@@ -7,9 +10,6 @@
 #include <deque>
 #include <optional>
 #include <string>
-
-#include "comun/resultado.hpp"
-#include "plataforma/portapapeles.hpp"
 
 namespace detalle {
 

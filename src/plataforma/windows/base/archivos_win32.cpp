@@ -85,8 +85,8 @@ Hecho reemplazar_archivo(const fs::path& archivo, std::string_view contenido) {
     temporal += L".tmp";
     DWORD error = ERROR_SUCCESS;
     {
-        Manejador h(CreateFileW(temporal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+        Manejador h(
+            CreateFileW(temporal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.valido()) return fallo_windows(GetLastError());
         std::string_view resto = contenido;
         while (!resto.empty() && error == ERROR_SUCCESS) {

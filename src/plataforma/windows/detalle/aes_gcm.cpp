@@ -21,7 +21,8 @@ BCRYPT_ALG_HANDLE proveedor() {
     static const BCRYPT_ALG_HANDLE h = [] {
         BCRYPT_ALG_HANDLE a = nullptr;
         if (BCryptOpenAlgorithmProvider(&a, BCRYPT_AES_ALGORITHM, nullptr, 0) < 0) return BCRYPT_ALG_HANDLE{};
-        if (BCryptSetProperty(a, BCRYPT_CHAINING_MODE, reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
+        if (BCryptSetProperty(a, BCRYPT_CHAINING_MODE,
+                              reinterpret_cast<PUCHAR>(const_cast<wchar_t*>(BCRYPT_CHAIN_MODE_GCM)),
                               sizeof(BCRYPT_CHAIN_MODE_GCM), 0) < 0) {
             BCryptCloseAlgorithmProvider(a, 0);
             return BCRYPT_ALG_HANDLE{};
@@ -33,7 +34,8 @@ BCRYPT_ALG_HANDLE proveedor() {
 
 Clave clave_de(std::string_view clave) {
     BCRYPT_KEY_HANDLE k = nullptr;
-    if (!proveedor() || BCryptGenerateSymmetricKey(proveedor(), &k, nullptr, 0, u(clave), static_cast<ULONG>(clave.size()), 0) < 0)
+    if (!proveedor() ||
+        BCryptGenerateSymmetricKey(proveedor(), &k, nullptr, 0, u(clave), static_cast<ULONG>(clave.size()), 0) < 0)
         return Clave{};
     return Clave(k);
 }
@@ -51,7 +53,8 @@ BCRYPT_AUTHENTICATED_CIPHER_MODE_INFO modo(std::string_view nonce, std::string& 
 }  // namespace
 
 Resultado<std::string> cifrar_aes_gcm(std::string_view clave, std::string_view nonce, std::string_view claro) {
-    if (clave.size() != AES_GCM_CLAVE || nonce.size() != AES_GCM_NONCE) return fallo("clave o nonce de tamaño incorrecto");
+    if (clave.size() != AES_GCM_CLAVE || nonce.size() != AES_GCM_NONCE)
+        return fallo("clave o nonce de tamaño incorrecto");
     Clave k = clave_de(clave);
     if (!k) return fallo("no se pudo preparar la clave AES");
     std::string etiqueta(AES_GCM_ETIQUETA, '\0');

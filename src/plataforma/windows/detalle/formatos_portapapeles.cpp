@@ -43,17 +43,15 @@ constexpr std::array<Estandar, 22> ESTANDAR = {{{CF_TEXT, "CF_TEXT"},
 // never frees), not memory.
 bool es_memoria(unsigned f) {
     switch (f) {
-    case CF_BITMAP:
-    case CF_METAFILEPICT:
-    case CF_PALETTE:
-    case CF_ENHMETAFILE:
-    case CF_OWNERDISPLAY:
-    case CF_DSPBITMAP:
-    case CF_DSPMETAFILEPICT:
-    case CF_DSPENHMETAFILE:
-        return false;
-    default:
-        return f < CF_PRIVATEFIRST || f > CF_PRIVATELAST;
+        case CF_BITMAP:
+        case CF_METAFILEPICT:
+        case CF_PALETTE:
+        case CF_ENHMETAFILE:
+        case CF_OWNERDISPLAY:
+        case CF_DSPBITMAP:
+        case CF_DSPMETAFILEPICT:
+        case CF_DSPENHMETAFILE: return false;
+        default: return f < CF_PRIVATEFIRST || f > CF_PRIVATELAST;
     }
 }
 
@@ -61,16 +59,13 @@ bool es_memoria(unsigned f) {
 // there (the synthesized ones are listed after it), so one copy as memory brings the others back.
 int familia(unsigned f) {
     switch (f) {
-    case CF_UNICODETEXT:
-    case CF_TEXT:
-    case CF_OEMTEXT:
-        return 1;
-    case CF_DIB:
-    case CF_DIBV5:
-    case CF_BITMAP:
-        return 2;
-    default:
-        return 0;
+        case CF_UNICODETEXT:
+        case CF_TEXT:
+        case CF_OEMTEXT: return 1;
+        case CF_DIB:
+        case CF_DIBV5:
+        case CF_BITMAP: return 2;
+        default: return 0;
     }
 }
 
@@ -156,7 +151,8 @@ ContenidoPortapapeles copiar_formatos(std::size_t tope) {
         guardada[fam] = true;
     }
     for (int fam = 1; fam < 3; ++fam)
-        if (sin_memoria[fam] && !guardada[fam]) r.omitidos.push_back(nombre_formato(*sin_memoria[fam]) + ": no es memoria");
+        if (sin_memoria[fam] && !guardada[fam])
+            r.omitidos.push_back(nombre_formato(*sin_memoria[fam]) + ": no es memoria");
     return r;
 }
 
@@ -166,8 +162,7 @@ bool poner_formatos(const ContenidoPortapapeles& contenido) {
         UINT f = 0;
         if (!c.nombre.empty() && c.nombre.find_first_not_of("0123456789") == std::string::npos && c.nombre.size() < 6)
             f = static_cast<UINT>(std::stoul(c.nombre));
-        else
-            f = RegisterClipboardFormatW(a_ancho(c.nombre).c_str());
+        else f = RegisterClipboardFormatW(a_ancho(c.nombre).c_str());
         if (f == 0 || !poner(f, c.datos.data(), c.datos.size())) todo = false;
     }
     return todo;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "plataforma/portapapeles.hpp"
+
 #include <cstddef>
 #include <string>
-
-#include "plataforma/portapapeles.hpp"
 
 // The clipboard's formats copied out as bytes and put back, for the Windows clipboard's own thread.
 // Every function here expects the clipboard open on the calling thread.

@@ -22,10 +22,8 @@ constexpr bool es_mensaje_raton(UINT mensaje) {
         case WM_XBUTTONDBLCLK:
         case WM_MOUSEWHEEL:
         case WM_MOUSEHWHEEL:
-        case WM_MOUSELEAVE:
-            return true;
-        default:
-            return false;
+        case WM_MOUSELEAVE: return true;
+        default: return false;
     }
 }
 

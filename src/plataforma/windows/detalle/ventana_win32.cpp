@@ -69,13 +69,8 @@ class VentanaWin32 final : public VentanaNativa {
 #endif
 public:
     VentanaWin32(const OpcionesVentana& o, ReceptorVentana& receptor)
-        : receptor_(receptor),
-          sin_marco_(!o.decorada),
-          redimensionable_(o.redimensionable),
-          enfocable_(o.enfocable),
-          siempre_encima_(o.siempre_encima),
-          transparente_(o.transparente),
-          ancho_minimo_(o.ancho_minimo),
+        : receptor_(receptor), sin_marco_(!o.decorada), redimensionable_(o.redimensionable), enfocable_(o.enfocable),
+          siempre_encima_(o.siempre_encima), transparente_(o.transparente), ancho_minimo_(o.ancho_minimo),
           alto_minimo_(o.alto_minimo) {}
 
     ~VentanaWin32() override {
@@ -112,7 +107,8 @@ public:
                                  GetModuleHandleW(nullptr), this);
         if (!v) return fallo("no se pudo crear la ventana " + o.etiqueta + ": " + texto_error_windows(GetLastError()));
         // Frameless windows have no non-client area: recompute it now that the procedure answers.
-        SetWindowPos(v, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(v, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (!GetClassLongPtrW(v, GCLP_HICON) && (icono_ = icono_de_rgba(o.icono_rgba, o.icono_lado))) {
             SendMessageW(v, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icono_));
             SendMessageW(v, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icono_));
@@ -188,7 +184,8 @@ public:
         const bool delante = GetForegroundWindow() == ventana_;
         if (visible) ShowWindow(ventana_, SW_HIDE);
         SetWindowLongPtrW(ventana_, GWL_EXSTYLE, despues);
-        SetWindowPos(ventana_, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        SetWindowPos(ventana_, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
         if (visible) ShowWindow(ventana_, delante ? SW_SHOW : SW_SHOWNA);
     }
 
@@ -271,7 +268,8 @@ private:
         RECT r{};
         GetClientRect(ventana_, &r);
         // The resize edges of a frameless window stay outside the view, which would take their presses.
-        if (sin_marco_ && redimensionable_ && !IsZoomed(ventana_)) InflateRect(&r, -fisicos(BORDE, escala()), -fisicos(BORDE, escala()));
+        if (sin_marco_ && redimensionable_ && !IsZoomed(ventana_))
+            InflateRect(&r, -fisicos(BORDE, escala()), -fisicos(BORDE, escala()));
         if (r.right < r.left) r.right = r.left;
         if (r.bottom < r.top) r.bottom = r.top;
         vista_->ajustar(r, escala());
@@ -327,7 +325,8 @@ private:
                 if (sin_marco_ && GetMonitorInfoW(MonitorFromWindow(ventana_, MONITOR_DEFAULTTONEAREST), &monitor)) {
                     info->ptMaxPosition = {monitor.rcWork.left - monitor.rcMonitor.left,
                                            monitor.rcWork.top - monitor.rcMonitor.top};
-                    info->ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left, monitor.rcWork.bottom - monitor.rcWork.top};
+                    info->ptMaxSize = {monitor.rcWork.right - monitor.rcWork.left,
+                                       monitor.rcWork.bottom - monitor.rcWork.top};
                 }
                 if (ancho_minimo_ <= 0 && alto_minimo_ <= 0) {
                     resultado = 0;
@@ -352,9 +351,7 @@ private:
                 resultado = 0;
                 return true;
             }
-            case WM_SIZE:
-                ajustar_vista();
-                return false;
+            case WM_SIZE: ajustar_vista(); return false;
             case WM_SHOWWINDOW:
                 if (vista_) vista_->mostrar(wp != FALSE);
                 return false;
@@ -386,8 +383,7 @@ private:
                 receptor_.al_pedir_cierre();
                 resultado = 0;
                 return true;
-            default:
-                return false;
+            default: return false;
         }
     }
 
@@ -408,7 +404,7 @@ private:
 }  // namespace
 
 Resultado<std::unique_ptr<VentanaNativa>> crear_ventana_win32(FabricaVistas& vistas, const OpcionesVentana& opciones,
-                                                             ReceptorVentana& receptor) {
+                                                              ReceptorVentana& receptor) {
     auto ventana = std::make_unique<VentanaWin32>(opciones, receptor);
     if (auto hecho = ventana->construir(vistas, opciones); !hecho) return hecho.fallo();
     return std::unique_ptr<VentanaNativa>(std::move(ventana));

@@ -10,6 +10,6 @@ namespace detalle {
 
 // The window, built hidden unless the options say otherwise, with its view from `vistas`.
 Resultado<std::unique_ptr<VentanaNativa>> crear_ventana_win32(FabricaVistas& vistas, const OpcionesVentana& opciones,
-                                                             ReceptorVentana& receptor);
+                                                              ReceptorVentana& receptor);
 
 }  // namespace detalle

@@ -6,5 +6,7 @@ namespace {
 const char* const SIN_SDK = "la vista web de WebView2 no está disponible: esta versión se construyó sin su SDK";
 }
 
-Resultado<std::unique_ptr<FabricaVistas>> crear_fabrica_webview2(const std::filesystem::path&) { return fallo(SIN_SDK); }
+Resultado<std::unique_ptr<FabricaVistas>> crear_fabrica_webview2(const std::filesystem::path&) {
+    return fallo(SIN_SDK);
+}
 Resultado<std::unique_ptr<FabricaVistas>> crear_fabrica_webview2() { return fallo(SIN_SDK); }

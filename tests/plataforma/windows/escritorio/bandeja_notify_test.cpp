@@ -1,11 +1,9 @@
-#include "plataforma/icono_bandeja.hpp"
-#include "plataforma/fabrica.hpp"
-
 #include "escritorio_prueba.hpp"
+#include "plataforma/fabrica.hpp"
+#include "plataforma/icono_bandeja.hpp"
 #include "plataforma/inspeccion.hpp"
 
 #include <gtest/gtest.h>
-
 #include <shellapi.h>
 
 #include <atomic>
@@ -66,8 +64,9 @@ bool elegir_con_el_raton(const Acople& acople, int item, const std::function<voi
     // is looked for from another thread, and its item clicked where Windows says the item is.
     std::thread menu([&] {
         HWND ventana_menu = nullptr;
-        if (!esperar_hasta([&] { return (ventana_menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(ventana_menu); },
-                           10000))
+        if (!esperar_hasta(
+                [&] { return (ventana_menu = FindWindowW(L"#32768", nullptr)) && IsWindowVisible(ventana_menu); },
+                10000))
             return;
         if (mientras_abierto) mientras_abierto();
         DWORD_PTR hmenu = 0;
@@ -77,8 +76,8 @@ bool elegir_con_el_raton(const Acople& acople, int item, const std::function<voi
         clic_en_entrada = correr_en_linux("xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
                                           std::to_string((r.top + r.bottom) / 2) + " sleep 0.2 click 1");
     });
-    const bool clic_en_icono = correr_en_linux("xdotool mousemove " + std::to_string(acople.x + acople.ancho / 2) + " " +
-                                               std::to_string(acople.y + acople.alto / 2) + " sleep 0.2 click 3");
+    const bool clic_en_icono = correr_en_linux("xdotool mousemove " + std::to_string(acople.x + acople.ancho / 2) +
+                                               " " + std::to_string(acople.y + acople.alto / 2) + " sleep 0.2 click 3");
     if (!clic_en_icono) {
         menu.join();
         return false;

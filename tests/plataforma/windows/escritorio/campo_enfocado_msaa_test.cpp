@@ -1,7 +1,7 @@
 #include "plataforma/windows/campo_enfocado_msaa.hpp"
-#include "plataforma/windows/campo_enfocado_uia.hpp"
 
 #include "escritorio_prueba.hpp"
+#include "plataforma/windows/campo_enfocado_uia.hpp"
 
 #include <gtest/gtest.h>
 

@@ -92,9 +92,10 @@ private:
         const DWORD estilos[CONTROLES] = {ES_AUTOHSCROLL, ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL,
                                           ES_AUTOHSCROLL | ES_READONLY, ES_AUTOHSCROLL | ES_PASSWORD};
         for (int i = 0; i < CONTROLES; ++i) {
-            controles_[i] = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | estilos[i],
-                                            10, 10 + i * 90, 480, i == Multilinea ? 80 : 30, ventana_,
-                                            reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)), c.hInstance, nullptr);
+            controles_[i] = CreateWindowExW(
+                WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | estilos[i], 10, 10 + i * 90, 480,
+                i == Multilinea ? 80 : 30, ventana_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(100 + i)),
+                c.hInstance, nullptr);
             SendMessageW(controles_[i], EM_SETLIMITTEXT, 0, 0);
         }
         SetForegroundWindow(ventana_);
@@ -116,9 +117,9 @@ private:
 };
 
 // The desktop tests need the X display wine draws on (scripts/sesion-pruebas gives one).
-#define SALTAR_SIN_ESCRITORIO()                                                       \
-    do {                                                                              \
-        if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0)                     \
+#define SALTAR_SIN_ESCRITORIO()                                                        \
+    do {                                                                               \
+        if (GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0)                      \
             GTEST_SKIP() << "sin pantalla X: correr dentro de scripts/sesion-pruebas"; \
     } while (0)
 
@@ -244,8 +245,8 @@ inline std::pair<std::string, DWORD> correr_esta_prueba(const std::wstring& filt
     std::wstring linea = L"\"" + std::wstring(programa) + L"\" --gtest_filter=" + filtro;
     _wputenv(variable.c_str());
     PROCESS_INFORMATION p{};
-    const BOOL empezado =
-        CreateProcessW(programa, linea.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio, &p);
+    const BOOL empezado = CreateProcessW(programa, linea.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &inicio,
+                                         &p);
     _wputenv((variable.substr(0, variable.find(L'=') + 1)).c_str());
     CloseHandle(archivo);
     DWORD codigo = 999;
@@ -273,7 +274,8 @@ public:
                    std::to_wstring(++cuenta);
         CreateDirectoryW(carpeta_.c_str(), nullptr);
         std::wstring programa = ruta_z(SIBRA_VENTANA_TEXTO_WIN32);
-        std::wstring linea = L"\"" + programa + L"\" \"--salida=" + carpeta_ + L"\" \"--titulo=" + TITULO + L"\" " + opciones;
+        std::wstring linea = L"\"" + programa + L"\" \"--salida=" + carpeta_ + L"\" \"--titulo=" + TITULO + L"\" " +
+                             opciones;
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};

@@ -1,12 +1,11 @@
 // The Win32 desktop host with the views that load nothing: its loop, the frameless main window of the
 // program's configuration, and the pop-ups, which leave the focus where it is and stay above. Checked
 // from Win32 and from the X display wine draws on.
-#include "escritorio_prueba.hpp"
-
 #include "aplicacion/cableado.hpp"
+#include "apoyo/escritorio/iterar.hpp"
+#include "escritorio_prueba.hpp"
 #include "marco/aplicacion.hpp"
 #include "motor/ventanas.hpp"
-#include "apoyo/escritorio/iterar.hpp"
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/windows/vista_prueba.hpp"
 #include "plataforma/windows/vista_web.hpp"
@@ -82,9 +81,10 @@ TEST(AnfitrionWin32, LoPublicadoDesdeOtrosHilosCorreEnOrdenEnElHiloDeLaInterfaz)
                 });
         });
     for (auto& h : hilos) h.join();
-    ASSERT_TRUE(pruebas::iterar_hasta(anfitrion, [&] {
-        return std::all_of(vistas.begin(), vistas.end(), [](const auto& v) { return v.size() == TAREAS; });
-    }, 10000));
+    ASSERT_TRUE(pruebas::iterar_hasta(
+        anfitrion,
+        [&] { return std::all_of(vistas.begin(), vistas.end(), [](const auto& v) { return v.size() == TAREAS; }); },
+        10000));
     EXPECT_EQ(fuera_del_hilo, 0);
     for (const auto& v : vistas) EXPECT_TRUE(std::is_sorted(v.begin(), v.end()));
 
@@ -186,9 +186,9 @@ TEST_F(VentanasWin32, LaPrincipalNoTieneMarcoDelSistemaYNoBajaDeSuMinimo) {
     struct Caso {
         int x, y;
         LRESULT zona;
-    } casos[] = {{x0, y0, HTTOPLEFT},        {mx, y0, HTTOP},       {x1, y0, HTTOPRIGHT}, {x0, my, HTLEFT},
-                 {mx, my, HTCLIENT},         {x1, my, HTRIGHT},     {x0, y1, HTBOTTOMLEFT}, {mx, y1, HTBOTTOM},
-                 {x1, y1, HTBOTTOMRIGHT},    {x0 + 4, my, HTLEFT},  {x0 + 5, my, HTCLIENT}};
+    } casos[] = {{x0, y0, HTTOPLEFT},     {mx, y0, HTTOP},      {x1, y0, HTTOPRIGHT},   {x0, my, HTLEFT},
+                 {mx, my, HTCLIENT},      {x1, my, HTRIGHT},    {x0, y1, HTBOTTOMLEFT}, {mx, y1, HTBOTTOM},
+                 {x1, y1, HTBOTTOMRIGHT}, {x0 + 4, my, HTLEFT}, {x0 + 5, my, HTCLIENT}};
     for (const auto& c : casos)
         EXPECT_EQ(SendMessageW(v, WM_NCHITTEST, 0, MAKELPARAM(c.x, c.y)), c.zona) << c.x << "," << c.y;
     const RECT area = a_.registro->vista("main")->areas.back();
@@ -211,10 +211,12 @@ TEST_F(VentanasWin32, LaPrincipalNoTieneMarcoDelSistemaYNoBajaDeSuMinimo) {
     EXPECT_EQ(cliente.bottom, 540);
     SetWindowPos(v, nullptr, 0, 0, 900, 650, SWP_NOMOVE | SWP_NOZORDER);
     en_linux(anfitrion(), "xdotool windowsize " + hex(x11) + " 400 300");
-    EXPECT_TRUE(esperar([&] {
-        GetClientRect(v, &cliente);
-        return cliente.right != 900;
-    }, 3000));
+    EXPECT_TRUE(esperar(
+        [&] {
+            GetClientRect(v, &cliente);
+            return cliente.right != 900;
+        },
+        3000));
     EXPECT_EQ(cliente.right, 760);
     EXPECT_EQ(cliente.bottom, 540);
     EXPECT_EQ(a_.registro->vista("main")->areas.back().right, 755);
@@ -244,16 +246,20 @@ TEST_F(VentanasWin32, LaPrincipalSeMaximizaMinimizaOcultaYSigueALaBarraDeTareas)
     ASSERT_TRUE(correr_en_linux("xdotool mousemove " + std::to_string(antes.left + 200) + " " +
                                 std::to_string(antes.top + 15) + " mousedown 1; while [ ! -e " + empezado +
                                 " ]; do sleep 0.02; done; sleep 0.3; for i in 1 2 3 4; do xdotool mousemove_relative "
-                                "20 10; sleep 0.05; done; xdotool mouseup 1; rm -f " + empezado + "; touch " + terminado));
+                                "20 10; sleep 0.05; done; xdotool mouseup 1; rm -f " +
+                                empezado + "; touch " + terminado));
     ASSERT_TRUE(esperar([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }));
     principal->nativa().iniciar_arrastre();
     CloseHandle(CreateFileW(ruta_z(empezado).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     RECT despues{};
-    EXPECT_TRUE(esperar([&] {
-        GetWindowRect(v, &despues);
-        return tamano_archivo(ruta_z(terminado)) >= 0 && despues.left == antes.left + 80 &&
-               despues.top == antes.top + 40;
-    }, 10000)) << despues.left - antes.left << "," << despues.top - antes.top;
+    EXPECT_TRUE(esperar(
+        [&] {
+            GetWindowRect(v, &despues);
+            return tamano_archivo(ruta_z(terminado)) >= 0 && despues.left == antes.left + 80 &&
+                   despues.top == antes.top + 40;
+        },
+        10000))
+        << despues.left - antes.left << "," << despues.top - antes.top;
     DeleteFileW(ruta_z(terminado).c_str());
     EXPECT_EQ(despues.right - despues.left, antes.right - antes.left);
     // Without the button down there is no drag to start.
@@ -341,9 +347,11 @@ TEST_F(VentanasWin32, UnaEmergenteDejaElFocoEnElProgramaYQuedaEncima) {
     ASSERT_TRUE(esperar([&] { return GetForegroundWindow() == destino.ventana(); }));
     const std::uint64_t x11_destino = ventana_x11(destino.ventana());
     ASSERT_NE(x11_destino, 0u);
-    ASSERT_TRUE(esperar([&] {
-        return en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)) != std::string::npos;
-    }, 10000));
+    ASSERT_TRUE(esperar(
+        [&] {
+            return en_linux(anfitrion(), "xprop -root _NET_ACTIVE_WINDOW").find(hex(x11_destino)) != std::string::npos;
+        },
+        10000));
 
     auto isla = crear_ventana_isla(*app_);
     auto rescate = crear_ventana_rescate(*app_);

@@ -1,9 +1,8 @@
+#include "escritorio_prueba.hpp"
+#include "plataforma/windows/detalle/texto_ancho.hpp"
 #include "plataforma/windows/entrada_sendinput.hpp"
 #include "plataforma/windows/portapapeles_win32.hpp"
 #include "plataforma/windows/primer_plano_win32.hpp"
-
-#include "escritorio_prueba.hpp"
-#include "plataforma/windows/detalle/texto_ancho.hpp"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +52,8 @@ void pegar_en(Destino& ventana) {
         Destino::Control control;
         bool entra;
     };
-    for (const Caso caso : {Caso{Destino::Edicion, true}, Caso{Destino::Multilinea, true},
-                            Caso{Destino::SoloLectura, false}}) {
+    for (const Caso caso :
+         {Caso{Destino::Edicion, true}, Caso{Destino::Multilinea, true}, Caso{Destino::SoloLectura, false}}) {
         SCOPED_TRACE(caso.control);
         ASSERT_TRUE((*portapapeles)->escribir("lo que el usuario tenía"));
         ASSERT_TRUE(ventana.traer_al_frente(caso.control));

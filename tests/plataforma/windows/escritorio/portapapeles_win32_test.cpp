@@ -1,7 +1,7 @@
-#include "plataforma/windows/entrada_sendinput.hpp"
 #include "plataforma/windows/portapapeles_win32.hpp"
 
 #include "escritorio_prueba.hpp"
+#include "plataforma/windows/entrada_sendinput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ constexpr PulsacionSintetica PEGAR[] = {{TeclaSintetica::Control, false},
 bool marcado() {
     if (!OpenClipboard(nullptr)) return false;  // a read needs no owner window
     bool todo = true;
-    for (const wchar_t* nombre :
-         {L"ExcludeClipboardContentFromMonitorProcessing", L"CanIncludeInClipboardHistory", L"CanUploadToCloudClipboard"}) {
+    for (const wchar_t* nombre : {L"ExcludeClipboardContentFromMonitorProcessing", L"CanIncludeInClipboardHistory",
+                                  L"CanUploadToCloudClipboard"}) {
         HANDLE h = GetClipboardData(RegisterClipboardFormatW(nombre));
         if (!h) {
             todo = false;
@@ -49,14 +49,16 @@ std::string imagen_dib() {
     h.biCompression = BI_RGB;
     h.biSizeImage = 16;
     std::string s(reinterpret_cast<const char*>(&h), sizeof h);
-    for (unsigned char b : {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF, 0x70, 0x80, 0x90, 0xFF, 0xA0, 0xB0, 0xC0, 0xFF})
+    for (unsigned char b :
+         {0x10, 0x20, 0x30, 0xFF, 0x40, 0x50, 0x60, 0xFF, 0x70, 0x80, 0x90, 0xFF, 0xA0, 0xB0, 0xC0, 0xFF})
         s += static_cast<char>(b);
     return s;
 }
 
-const std::string HTML = "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000199\r\nStartFragment:0000000141\r\n"
-                         "EndFragment:0000000163\r\n<html><body>\r\n<!--StartFragment--><b>negrita \xC3\xB1</b>"
-                         "<!--EndFragment-->\r\n</body></html>";
+const std::string HTML =
+    "Version:0.9\r\nStartHTML:0000000105\r\nEndHTML:0000000199\r\nStartFragment:0000000141\r\n"
+    "EndFragment:0000000163\r\n<html><body>\r\n<!--StartFragment--><b>negrita \xC3\xB1</b>"
+    "<!--EndFragment-->\r\n</body></html>";
 
 UINT formato_html() { return RegisterClipboardFormatW(L"HTML Format"); }
 
@@ -66,8 +68,9 @@ void poner_como_otro_programa(HWND dueno) {
     ASSERT_TRUE(OpenClipboard(dueno));
     EmptyClipboard();
     const std::string grande(TOPE_CONTENIDO_PORTAPAPELES + 1, 'x');
-    for (const auto& [formato, datos] : {std::pair{static_cast<UINT>(CF_DIB), imagen_dib()}, std::pair{formato_html(), HTML},
-                                         std::pair{RegisterClipboardFormatW(L"Sibra prueba grande"), grande}}) {
+    for (const auto& [formato, datos] :
+         {std::pair{static_cast<UINT>(CF_DIB), imagen_dib()}, std::pair{formato_html(), HTML},
+          std::pair{RegisterClipboardFormatW(L"Sibra prueba grande"), grande}}) {
         HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, datos.size());
         std::memcpy(GlobalLock(h), datos.data(), datos.size());
         GlobalUnlock(h);

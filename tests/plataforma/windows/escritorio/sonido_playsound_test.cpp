@@ -53,8 +53,9 @@ TEST(SonidoPlaySound, SeOyeEnElAltavoz) {
     const std::string destino = nombre_temporal("altavoz.raw");
     const std::wstring archivo = ruta_z(destino);
     // The recording removes itself when it ends.
-    ASSERT_TRUE(correr_en_linux("timeout 20 parec -d speaker.monitor --raw --format=s16le --rate=48000 --channels=1 > " +
-                                destino + "; rm -f " + destino));
+    ASSERT_TRUE(
+        correr_en_linux("timeout 20 parec -d speaker.monitor --raw --format=s16le --rate=48000 --channels=1 > " +
+                        destino + "; rm -f " + destino));
     // The monitor gives silence from the moment it is connected.
     ASSERT_TRUE(esperar_hasta([&] { return tamano_archivo(archivo) > 4800; }, 5000));
     static const std::vector<std::uint8_t> wav = tono(400, 20000);
@@ -62,10 +63,12 @@ TEST(SonidoPlaySound, SeOyeEnElAltavoz) {
     // Under wine the first sound of a process waits for the device to open (one to three seconds) and
     // may be lost on the way: the sound is asked for again while none is heard.
     int veces = 0;
-    EXPECT_TRUE(esperar_hasta([&] {
-        if (veces++ % 100 == 0) reproductor->reproducir(wav);
-        return pico(leer_archivo(archivo)) > 10000;
-    }, 15000));
+    EXPECT_TRUE(esperar_hasta(
+        [&] {
+            if (veces++ % 100 == 0) reproductor->reproducir(wav);
+            return pico(leer_archivo(archivo)) > 10000;
+        },
+        15000));
     // Dropped while a sound may still play: nothing hangs.
     reproductor->reproducir(wav);
     reproductor.reset();

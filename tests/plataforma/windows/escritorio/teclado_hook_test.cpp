@@ -1,9 +1,9 @@
 #include "plataforma/windows/teclado_hook.hpp"
-#include "plataforma/windows/entrada_sendinput.hpp"
 
 #include "datos/bitacora.hpp"
 #include "escritorio_prueba.hpp"
 #include "motor/hook.hpp"
+#include "plataforma/windows/entrada_sendinput.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,13 +69,13 @@ TEST(TecladoHook, LaCombinacionLlegaEnOrdenYLaDNoAlcanzaAlPrograma) {
     ASSERT_TRUE(hook_en_marcha(oyente));
     const std::size_t antes = oyente.vistas().size();
 
-    INPUT combinacion[] = {tecla(VK_LCONTROL, false), tecla(VK_LMENU, false), tecla('D', false), tecla('D', true),
-                           tecla(VK_LMENU, true), tecla(VK_LCONTROL, true)};
+    INPUT combinacion[] = {tecla(VK_LCONTROL, false), tecla(VK_LMENU, false), tecla('D', false),
+                           tecla('D', true),          tecla(VK_LMENU, true),  tecla(VK_LCONTROL, true)};
     ASSERT_EQ(SendInput(6, combinacion, sizeof(INPUT)), 6u);
     ASSERT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 6; }));
     const auto vistas = oyente.vistas();
-    const Tecla esperadas[] = {Tecla::CtrlIzquierdo, Tecla::AltIzquierdo, Tecla::D, Tecla::D, Tecla::AltIzquierdo,
-                               Tecla::CtrlIzquierdo};
+    const Tecla esperadas[] = {Tecla::CtrlIzquierdo, Tecla::AltIzquierdo, Tecla::D, Tecla::D,
+                               Tecla::AltIzquierdo,  Tecla::CtrlIzquierdo};
     const bool abajo[] = {true, true, true, false, false, false};
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(vistas[antes + i].tecla, esperadas[i]) << i;
@@ -102,8 +102,9 @@ TEST(TecladoHook, LasTeclasDeLaPantallaXLleganAlHookComoTecleadas) {
     ASSERT_TRUE(hook_en_marcha(oyente));
     const std::size_t antes = oyente.vistas().size();
     // Typed keys go to the X window with the focus, which the window manager may not have given ours.
-    ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Destino de prueba' windowactivate --sync; "
-                                "xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
+    ASSERT_TRUE(
+        correr_en_linux("timeout 5 xdotool search --name '^Destino de prueba' windowactivate --sync; "
+                        "xdotool keydown Control_L keydown Alt_L key d keyup Alt_L keyup Control_L key d"));
     EXPECT_TRUE(esperar_hasta([&] { return oyente.vistas().size() >= antes + 8; }, 10000));
     const auto vistas = oyente.vistas();
     ASSERT_GE(vistas.size(), antes + 6);
@@ -194,23 +195,26 @@ TEST(TecladoHook, LasSueltasInyectadasTerminanLaCombinacionYLaSueltaRealNoAnadeN
         while (auto e = canal.receptor.probar()) eventos.push_back(e->tipo);
     };
     auto hasta = [&](EventoAtajo::Tipo tipo, int ms) {
-        return esperar_hasta([&] {
-            recibir();
-            return !eventos.empty() && eventos.back() == tipo;
-        }, ms);
+        return esperar_hasta(
+            [&] {
+                recibir();
+                return !eventos.empty() && eventos.back() == tipo;
+            },
+            ms);
     };
     ASSERT_TRUE(esperar_hasta([&] {
         INPUT e[] = {tecla(VK_ESCAPE, false), tecla(VK_ESCAPE, true)};
         SendInput(2, e, sizeof(INPUT));
         return hasta(EventoAtajo::Escape, 50);
     }));
-    ASSERT_TRUE(correr_en_linux("timeout 5 xdotool search --name '^Destino de prueba' windowactivate --sync; "
-                                "xdotool keydown Control_L keydown Alt_L"));
+    ASSERT_TRUE(
+        correr_en_linux("timeout 5 xdotool search --name '^Destino de prueba' windowactivate --sync; "
+                        "xdotool keydown Control_L keydown Alt_L"));
     ASSERT_TRUE(hasta(EventoAtajo::ComboAbajo, 10000));
     eventos.clear();
     using T = TeclaSintetica;
-    const PulsacionSintetica sueltas[] = {{T::Alt, true}, {T::Control, true}, {T::AltIzquierdo, true},
-                                          {T::ControlIzquierdo, true}};
+    const PulsacionSintetica sueltas[] = {
+        {T::Alt, true}, {T::Control, true}, {T::AltIzquierdo, true}, {T::ControlIzquierdo, true}};
     ASSERT_EQ((*entrada)->enviar(sueltas), 4);
     ASSERT_TRUE(hasta(EventoAtajo::ComboArriba, 5000));
     // The real release, then an Esc that marks its end: nothing comes between.
