@@ -1,5 +1,6 @@
 #include "aplicacion/bandeja.hpp"
 
+#include "apoyo/escritorio/escritorio_prueba.hpp"
 #include "datos/ajustes.hpp"
 #include "datos/historial.hpp"
 #include "plataforma/autoarranque.hpp"
@@ -30,7 +31,8 @@ class BandejaPrueba : public ::testing::Test {
 protected:
     void SetUp() override {
         preparar_plataforma();
-        ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "hace falta un display";
+        // GTK started by the host, as in the program: this thread becomes the UI thread.
+        ASSERT_TRUE(pruebas::anfitrion_real()) << "hace falta un display";
         auto portapapeles = crear_portapapeles_x11();
         ASSERT_TRUE(portapapeles.ok()) << portapapeles.error();
         portapapeles_ = std::move(*portapapeles);
@@ -120,6 +122,7 @@ TEST_F(BandejaPrueba, LosElementosHacenLoSuyo) {
     dictar("tercero");
     dictar("segundo_");
     dictar("primero");
+    // On the UI thread the rebuild runs at once, with no loop turning.
     bandeja_->refrescar();
     EXPECT_EQ(menu()[4].texto, "segundo_") << "el guion bajo llega tal cual";
 

@@ -1,5 +1,6 @@
 #include "plataforma/fabrica.hpp"
 #include "plataforma/icono_bandeja.hpp"
+#include "plataforma/linux/detalle/hilo_ui_gtk.hpp"
 #if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
 #endif
@@ -107,27 +108,22 @@ public:
     }
 
     Hecho poner_menu(const std::vector<EntradaMenu>& menu) override {
-        if (g_main_context_is_owner(g_main_context_default())) return rehacer(menu);
+        // Inline on the UI thread, even before its loop runs: a menu click rebuilds the menu from there, and
+        // waiting there for the loop would never end.
+        if (en_hilo_ui()) return rehacer(menu);
         struct Espera {
-            IconoIndicador* icono;
-            const std::vector<EntradaMenu>* menu;
             std::mutex m;
             std::condition_variable cv;
             bool hecho = false;
             Hecho resultado;
-        } espera{this, &menu, {}, {}, false, {}};
-        g_main_context_invoke(
-            nullptr,
-            [](gpointer datos) -> gboolean {
-                auto* e = static_cast<Espera*>(datos);
-                Hecho r = e->icono->rehacer(*e->menu);
-                std::lock_guard c(e->m);
-                e->resultado = std::move(r);
-                e->hecho = true;
-                e->cv.notify_one();
-                return G_SOURCE_REMOVE;
-            },
-            &espera);
+        } espera;
+        publicar_en_ui([this, &menu, &espera] {
+            Hecho r = rehacer(menu);
+            std::lock_guard c(espera.m);
+            espera.resultado = std::move(r);
+            espera.hecho = true;
+            espera.cv.notify_one();
+        });
         std::unique_lock c(espera.m);
         espera.cv.wait(c, [&] { return espera.hecho; });
         return espera.resultado;

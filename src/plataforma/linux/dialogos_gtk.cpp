@@ -2,6 +2,7 @@
 
 #include "comun/informe.hpp"
 #include "plataforma/fabrica.hpp"
+#include "plataforma/linux/detalle/hilo_ui_gtk.hpp"
 
 #include <gtk/gtk.h>
 
@@ -26,8 +27,8 @@ void al_responder(GtkDialog* dialogo, gint respuesta, gpointer datos) {
     }
 }
 
-gboolean mostrar(gpointer datos) {
-    auto* p = static_cast<Pendiente*>(datos);
+// UI thread.
+void mostrar(Pendiente* p) {
     // The text is outside input (it carries a version from the server): passed as "%s", never as the format.
     GtkWidget* dialogo = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
                                                 p->pregunta.texto.c_str());
@@ -39,14 +40,14 @@ gboolean mostrar(gpointer datos) {
         dialogo, "response", G_CALLBACK(al_responder), p,
         [](gpointer d, GClosure*) { delete static_cast<Pendiente*>(d); }, GConnectFlags(0));
     gtk_window_present(GTK_WINDOW(dialogo));
-    return G_SOURCE_REMOVE;
 }
 
 class DialogosGtk final : public Dialogos {
 public:
     void preguntar(const Pregunta& pregunta, std::function<void(bool)> respuesta) override {
-        g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, mostrar, new Pendiente{pregunta, std::move(respuesta)},
-                                   nullptr);
+        // Asked from the update check's thread, often before the loop runs: the dialog is built on the UI thread.
+        publicar_en_ui(
+            [p = Pendiente{pregunta, std::move(respuesta)}]() mutable { mostrar(new Pendiente(std::move(p))); });
     }
 };
 

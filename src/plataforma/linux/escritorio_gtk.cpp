@@ -7,6 +7,7 @@
 #include "plataforma/inspeccion.hpp"
 #endif
 #include "plataforma/linux/detalle/bordes_gtk.hpp"
+#include "plataforma/linux/detalle/hilo_ui_gtk.hpp"
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
@@ -14,15 +15,12 @@
 
 #include <cmath>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace {
 
 constexpr const char* ESQUEMA = "sibra";
 constexpr const char* ORIGEN = "sibra://app";
-
-std::thread::id hilo_ui;
 
 // Views alive now, oldest first (UI thread only). A new view shares the web process of the oldest
 // one: one page process for every window instead of one each.
@@ -435,16 +433,14 @@ public:
         return std::unique_ptr<VentanaNativa>(std::make_unique<VentanaGtk>(opciones, receptor));
     }
 
-    void publicar(std::function<void()> tarea) override {
-        g_idle_add_full(G_PRIORITY_DEFAULT, correr_tarea, new std::function<void()>(std::move(tarea)), borrar_tarea);
-    }
+    void publicar(std::function<void()> tarea) override { publicar_en_ui(std::move(tarea)); }
 
     void publicar_tras(int ms, std::function<void()> tarea) override {
         g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms < 0 ? 0 : ms), correr_tarea,
                            new std::function<void()>(std::move(tarea)), borrar_tarea);
     }
 
-    bool en_hilo_ui() const override { return std::this_thread::get_id() == hilo_ui; }
+    bool en_hilo_ui() const override { return ::en_hilo_ui(); }
 
     void correr() override { gtk_main(); }
     void salir() override {
@@ -465,7 +461,7 @@ Resultado<std::unique_ptr<AnfitrionWeb>> crear_anfitrion_web() {
     if (!iniciado) {
         if (!gtk_init_check(nullptr, nullptr)) return fallo("no se pudo abrir la pantalla");
         iniciado = true;
-        hilo_ui = std::this_thread::get_id();
+        marcar_hilo_ui();
         // The pages never navigate away, so no back-forward cache fills; the memory cache is kept: a page's
         // module preload is used only through it (without it the module is fetched again and WebKit warns
         // that the preload went unused), and the four pages share their scripts and fonts in it.

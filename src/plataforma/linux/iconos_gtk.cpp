@@ -3,6 +3,7 @@
 #include "comun/informe.hpp"
 #include "plataforma/fabrica.hpp"
 #include "plataforma/iconos_programa.hpp"
+#include "plataforma/linux/detalle/hilo_ui_gtk.hpp"
 
 #include <gio/gdesktopappinfo.h>
 #include <gtk/gtk.h>
@@ -80,37 +81,34 @@ std::optional<std::string> buscar(const std::string& ruta) {
     return png;
 }
 
+std::optional<std::string> buscar_sin_lanzar(const std::string& ruta) {
+    try {
+        return buscar(ruta);
+    } catch (...) {
+        informar_excepcion("[iconos] la búsqueda del icono de un programa");
+        return std::nullopt;
+    }
+}
+
 class IconosGtk final : public IconosPrograma {
 public:
     std::optional<std::string> png_de_programa(const std::string& ruta) override {
+        if (en_hilo_ui()) return buscar_sin_lanzar(ruta);
         struct Encargo {
-            std::string ruta;
             std::optional<std::string> png;
             bool hecho = false;
             std::mutex candado;
             std::condition_variable listo;
         };
+        // Shared with the queued task, which may still run after a time-out here.
         auto encargo = std::make_shared<Encargo>();
-        encargo->ruta = ruta;
-        // Runs at once when called on the UI thread, otherwise when the UI loop gets to it.
-        g_main_context_invoke_full(
-            nullptr, G_PRIORITY_DEFAULT,
-            [](gpointer p) -> gboolean {
-                auto& e = **static_cast<std::shared_ptr<Encargo>*>(p);
-                std::optional<std::string> png;
-                try {
-                    png = buscar(e.ruta);
-                } catch (...) {
-                    informar_excepcion("[iconos] la búsqueda del icono de un programa");
-                }
-                std::lock_guard<std::mutex> c(e.candado);
-                e.png = std::move(png);
-                e.hecho = true;
-                e.listo.notify_all();
-                return G_SOURCE_REMOVE;
-            },
-            new std::shared_ptr<Encargo>(encargo),
-            [](gpointer p) { delete static_cast<std::shared_ptr<Encargo>*>(p); });
+        publicar_en_ui([encargo, ruta] {
+            auto png = buscar_sin_lanzar(ruta);
+            std::lock_guard<std::mutex> c(encargo->candado);
+            encargo->png = std::move(png);
+            encargo->hecho = true;
+            encargo->listo.notify_all();
+        });
         std::unique_lock<std::mutex> c(encargo->candado);
         encargo->listo.wait_for(c, std::chrono::seconds(5), [&] { return encargo->hecho; });
         return encargo->hecho ? encargo->png : std::nullopt;

@@ -33,11 +33,14 @@ TEST(Dialogos, PreguntaDesdeOtroHiloYRespondeUnaVez) {
     ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
     auto dialogos = crear_dialogos();
     std::vector<bool> respuestas;
+    // The update check asks from its own thread, before the loop has ever run: nobody owns the default
+    // context then, and the dialog must still be built on this thread, not on the asker's.
     // The version comes from a server: a "%" in it must show as is, not be read as a format.
     std::thread([&] {
         dialogos->preguntar({"Actualización", "Versión 1.0.6 %s %n", "Actualizar ahora", "Más tarde"},
                             [&](bool si) { respuestas.push_back(si); });
     }).join();
+    EXPECT_FALSE(buscar_dialogo("Actualización")) << "el diálogo se creó en el hilo que preguntó";
     GtkWidget* d = esperar_dialogo("Actualización");
     ASSERT_TRUE(d);
     gchar* texto = nullptr;
