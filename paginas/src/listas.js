@@ -2,7 +2,7 @@
 import { invoke } from './event.js'
 import { inicial, nombreDeCorreo, tiempoRelativo } from './formato.js'
 import { cargarInicio } from './inicio.js'
-import { $, ICONO_COPIAR, MARCA_GOOGLE, abrirSitio, comprobarSesion, el, estado, t, textoACopiar } from './pagina.js'
+import { $, ICONO_COPIAR, MARCA_GOOGLE, abrirSitio, abrirVentanaSitio, comprobarSesion, el, estado, t, textoACopiar } from './pagina.js'
 
 export const ESPERA_BUSQUEDA_MS = 180
 let ultimaBusqueda = 0
@@ -185,7 +185,7 @@ function formularioFuera() {
   const pie = el('p', 'nota', `${t('sin_clave')} `)
   const irClave = el('a', 'enlace', t('ponte_clave'))
   irClave.id = 'ir-clave'
-  irClave.addEventListener('click', () => abrirSitio('cuenta/recuperar/', 'en/cuenta/recuperar/'))
+  irClave.addEventListener('click', () => abrirVentanaSitio('cuenta/recuperar/', 'en/cuenta/recuperar/'))
   pie.append(irClave)
   form.append(lc, correo, lk, clave, entrar, error)
   form.addEventListener('submit', async (e) => {

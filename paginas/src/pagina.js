@@ -87,9 +87,18 @@ export function sitioWeb() {
   return sitio
 }
 
+const direccionSitio = (es, en) => sitioWeb().then((s) => s + (estado.idioma === 'en' ? en : es))
+
 export function abrirSitio(es, en) {
-  sitioWeb()
-    .then((s) => invoke('abrir_web', { ruta: s + (estado.idioma === 'en' ? en : es) }))
+  direccionSitio(es, en)
+    .then((ruta) => invoke('abrir_web', { ruta }))
+    .catch(() => {})
+}
+
+// Through the page's own window opening: the host hands the maker's addresses to the browser.
+export function abrirVentanaSitio(es, en) {
+  direccionSitio(es, en)
+    .then((ruta) => window.open(ruta))
     .catch(() => {})
 }
 

@@ -181,6 +181,15 @@ describe('cuenta', () => {
     expect(await p.evaluate(() => document.body.classList.contains('sin-sesion'))).toBe(true)
     const orden = h.comandos().map((c) => c.comando)
     expect(orden.slice(orden.indexOf('cerrar_sesion'))).toEqual(['cerrar_sesion', 'cuenta', 'cuenta', 'cuenta'])
+    // "Ponte una aquí" opens a window of the page's own; the host takes it to the browser.
+    await p.evaluate(() => {
+      window.abiertas = []
+      window.open = (direccion) => (window.abiertas.push(direccion), null)
+    })
+    await p.$eval('#ir-clave', (a) => a.click())
+    await esperar(() => p.evaluate(() => window.abiertas.length === 1))
+    expect(await p.evaluate(() => window.abiertas[0])).toMatch(/^https:\/\/[^/]+\/cuenta\/recuperar\/$/)
+    expect(h.comandos('abrir_web')).toHaveLength(1)
   })
 
   test('sin red: nombre Sibra, letra S y el aviso en el pie y en la vista', async () => {
