@@ -127,7 +127,7 @@ public:
     virtual void mostrar_principal() = 0;
     // Rebuilds the tray menu (its recent dictations); returns once it is rebuilt.
     virtual void refrescar_bandeja() = 0;
-    // Ends this process and starts the program again; does not return in the real program.
+    // Ends this process and starts the program again; returns only when that failed.
     virtual void reiniciar() = 0;
 };
 
