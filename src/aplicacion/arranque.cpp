@@ -65,18 +65,6 @@ void lanzar(std::function<void()> tarea) {
         registrar("[arranque] " + h.error());
 }
 
-// Any thread: brings the main window forward; its taskbar entry follows the setting `barra_tareas` as it
-// stands now, so a change in the settings view holds from the next showing on.
-void mostrar_principal(marco::Aplicacion& app) {
-    const bool en_barra = ajuste_barra_tareas(leer_ajustes());
-    app.publicar_en_ui([&app, en_barra] {
-        auto* principal = app.ventana("main");
-        if (!principal) return;
-        principal->poner_en_barra_tareas(en_barra);
-        principal->presentar();
-    });
-}
-
 void salir() { terminar_proceso(0); }
 
 void reiniciar() {

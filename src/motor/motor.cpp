@@ -290,6 +290,10 @@ void Motor::vigilar_webview(std::uint64_t ahora) {
     if (quieto < QUIETUD_REINICIO_MS) return;
     registrar("[motor] ociosa: se reinicia para cargar el WebView2 nuevo");
     ctx_.app->reiniciar();
+    // Back here only when the restart failed (the shell logged why): not again every turn, but after the
+    // next reading, which finds the same change and asks once more.
+    estado_.reinicio_pendiente = false;
+    estado_.proxima_revision = ahora + INTERVALO_WEBVIEW_MS;
 }
 
 void maquina_atajo(ContextoMotor contexto, PuertosMotor puertos) {

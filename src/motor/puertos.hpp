@@ -123,11 +123,11 @@ public:
     virtual void mostrar_correccion(PuertoVentana& ventana_correccion, const std::string& palabra) = 0;
     // Whether the main window "main" is visible; false when it does not exist.
     virtual Resultado<bool> principal_visible() = 0;
-    // Shows and focuses the main window.
+    // Shows and focuses the main window; its taskbar entry follows the setting `barra_tareas`.
     virtual void mostrar_principal() = 0;
     // Rebuilds the tray menu (its recent dictations); returns once it is rebuilt.
     virtual void refrescar_bandeja() = 0;
-    // Ends this process and starts the program again; does not return in the real program.
+    // Ends this process and starts the program again; returns only when that failed.
     virtual void reiniciar() = 0;
 };
 

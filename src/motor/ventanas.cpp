@@ -1,6 +1,7 @@
 #include "motor/ventanas.hpp"
 
 #include "comun/json.hpp"
+#include "datos/ajustes.hpp"
 #include "marco/aplicacion.hpp"
 #include "motor/escuchas.hpp"
 
@@ -114,6 +115,16 @@ void mostrar_correccion(marco::Aplicacion& app, marco::Ventana& ventana, const s
     mostrar_con_evento(app, ventana, Emergente::Correccion, EVENTO_CORRECCION_PALABRA, "palabra", palabra);
 }
 
+void mostrar_principal(marco::Aplicacion& app) {
+    const bool en_barra = ajuste_barra_tareas(leer_ajustes());
+    app.publicar_en_ui([&app, en_barra] {
+        marco::Ventana* principal = app.ventana("main");
+        if (!principal) return;
+        principal->poner_en_barra_tareas(en_barra);
+        principal->presentar();
+    });
+}
+
 // ---- the engine's ports ----
 
 Hecho VentanaEmergente::mostrar() {
@@ -158,11 +169,7 @@ Resultado<bool> AplicacionEscritorio::principal_visible() {
     return v;
 }
 
-void AplicacionEscritorio::mostrar_principal() {
-    app_.publicar_en_ui([this] {
-        if (marco::Ventana* principal = app_.ventana("main")) principal->presentar();
-    });
-}
+void AplicacionEscritorio::mostrar_principal() { ::mostrar_principal(app_); }
 
 void AplicacionEscritorio::refrescar_bandeja() {
     if (refrescar_bandeja_) refrescar_bandeja_();

@@ -46,6 +46,10 @@ void poner_encima(marco::Ventana& ventana);
 // Place, show, raise, then tell the page what to show (failures ignored). Any thread.
 void mostrar_rescate(marco::Aplicacion& app, marco::Ventana& ventana, const std::string& texto);
 void mostrar_correccion(marco::Aplicacion& app, marco::Ventana& ventana, const std::string& palabra);
+// Brings the main window "main" forward (nothing when there is none); its taskbar entry follows the setting
+// `barra_tareas` as it stands now, so a change in the settings view holds from the next showing on. The
+// one way up for the tray, a second launch and the engine. Any thread.
+void mostrar_principal(marco::Aplicacion& app);
 
 // The engine's view of one pop-up window.
 class VentanaEmergente final : public PuertoVentana {

@@ -28,7 +28,8 @@ std::string plataforma_paquetes();
 Hecho reemplazar_ejecutable(const std::filesystem::path& destino, std::string_view bytes);
 
 // Ends this run and starts the saved executable again with the same arguments; the new run finds the
-// single instance free and nothing of this one's open files. Returns only when that failed.
+// single instance free and nothing of this one's open files. Returns only when that failed; a new run
+// that could not be started leaves this one holding the single instance.
 Hecho reiniciar_proceso();
 
 // Ends the process now with `codigo`, without running destructors under the threads that still run; what

@@ -756,6 +756,32 @@ TEST(MotorWebview, ReiniciaCuandoCambiaLaVersionYEstaOcioso) {
     EXPECT_EQ(b.diario.lineas.end()[-2], "log [motor] ociosa: se reinicia para cargar el WebView2 nuevo");
 }
 
+// The fake's restart returns, as one that failed does: the engine does not ask again every turn (two log
+// lines each, for ever), only after the next reading finds the change again.
+TEST(MotorWebview, UnReinicioFallidoSePideUnaVezHastaLaSiguienteLectura) {
+    BancoMotor b;
+    b.arrancar();
+    b.webview->version = "2.50.0";
+    b.diario.limpiar();
+    b.pasar(INTERVALO_WEBVIEW_MS);  // the change is found with the program idle
+    const Lineas intento = {
+        "log [motor] WebView2 cambio (Some(\"2.48.3\") -> Some(\"2.50.0\")); se reinicia en cuanto este ociosa",
+        "log [motor] ociosa: se reinicia para cargar el WebView2 nuevo", "reiniciar"};
+    EXPECT_EQ(b.diario.lineas, intento);
+    const std::uint64_t fallido = b.reloj->ahora;
+
+    for (int i = 0; i < 1000; ++i) b.pasar(RITMO_TURNO_MS);
+    b.pasar(fallido + INTERVALO_WEBVIEW_MS - 1 - b.reloj->ahora);
+    EXPECT_EQ(b.diario.con("reiniciar").size(), 1u);
+    EXPECT_EQ(b.diario.con("log [motor] ociosa").size(), 1u);
+    EXPECT_EQ(b.webview->lecturas, 2);
+
+    b.diario.limpiar();
+    b.pasar(1);
+    EXPECT_EQ(b.webview->lecturas, 3);
+    EXPECT_EQ(b.diario.lineas, intento);
+}
+
 TEST(MotorWebview, SinVersionInicialNoHayVigilancia) {
     BancoMotor b;
     b.webview->version = std::nullopt;

@@ -112,6 +112,9 @@ Hecho reiniciar_proceso() {
     std::vector<char*> argv;
     for (auto& s : argumentos) argv.push_back(s.data());
     argv.push_back(nullptr);
+    // A file that is gone or cannot be run fails before anything is undone, so that this run goes on as it
+    // was: what deshacer_cambios puts back cannot be made again.
+    if (access(ruta.c_str(), X_OK) != 0) return fallo("no se pudo reiniciar: " + error_sistema(errno));
     // The new image finds the desktop as it was before this run, and decides afresh.
     deshacer_cambios();
     std::fflush(nullptr);

@@ -191,17 +191,26 @@ Hecho reiniciar_proceso() {
     }
     if (ruta.empty()) return fallo("no se sabe dónde está el ejecutable");
     if (linea.empty()) linea = L"\"" + ruta.wstring() + L"\"";
-    // The new copy must find the single instance free, or it would only hand over a request and end.
-    soltar_instancia();
     STARTUPINFOW inicio{};
     inicio.cb = sizeof inicio;
     PROCESS_INFORMATION proceso{};
     std::vector<wchar_t> mutable_linea(linea.begin(), linea.end());
     mutable_linea.push_back(L'\0');
     std::fflush(nullptr);
-    if (!CreateProcessW(ruta.c_str(), mutable_linea.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &inicio,
-                        &proceso))
+    // The new copy must find the single instance free, or it would only hand over a request and end. It
+    // starts suspended and runs once the instance is let go, so a copy that cannot be made leaves this run
+    // holding it, and a later launch still finds the running program.
+    if (!CreateProcessW(ruta.c_str(), mutable_linea.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &inicio, &proceso))
         return fallo("no se pudo reiniciar: " + error_sistema());
+    soltar_instancia();
+    if (ResumeThread(proceso.hThread) == static_cast<DWORD>(-1)) {
+        const std::string e = error_sistema();
+        TerminateProcess(proceso.hProcess, 1);
+        CloseHandle(proceso.hThread);
+        CloseHandle(proceso.hProcess);
+        return fallo("no se pudo reiniciar: " + e);
+    }
     CloseHandle(proceso.hThread);
     CloseHandle(proceso.hProcess);
     terminar_proceso(0);

@@ -1,7 +1,9 @@
 #include "plataforma/proceso.hpp"
 
+#include "apoyo/proceso.hpp"
 #include "plataforma/autoarranque.hpp"
 #include "plataforma/fabrica.hpp"
+#include "plataforma/instancia.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -52,6 +54,34 @@ TEST(ReemplazarEjecutable, CambiaElArchivoDeUnGolpeYLoDejaEjecutable) {
     auto r = reemplazar_ejecutable(carpeta / "no-existe" / "sibra", "x");
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(std::distance(fs::directory_iterator(carpeta), fs::directory_iterator()), 1);
+    fs::remove_all(carpeta);
+}
+
+// The executable is gone (a bad update, say): the restart fails and this run goes on as it was, still
+// the single instance, with what it puts back at the end still to be put back.
+TEST(ReiniciarProceso, SinElEjecutableFallaYLaEjecucionSigueComoEstaba) {
+    auto carpeta = carpeta_temporal();
+    fs::permissions(carpeta, fs::perms::owner_all);
+    setenv("XDG_RUNTIME_DIR", carpeta.c_str(), 1);
+    const fs::path copia = carpeta / "sibra";
+    fs::copy_file(SIBRA_AYUDANTE_REINICIO, copia);
+    const fs::path deshecho = carpeta / "deshecho";
+    ProcesoPrueba ayudante({copia.string(), deshecho.string()});
+    ASSERT_TRUE(ayudante.vivo());
+    auto fallo = ayudante.esperar_linea("fallo ");
+    ASSERT_TRUE(fallo) << "el ayudante no llegó a reiniciar";
+    EXPECT_EQ(fallo->rfind("fallo no se pudo reiniciar: ", 0), 0u) << *fallo;
+    EXPECT_EQ(ayudante.esperar_linea("deshecho ").value_or(""), "deshecho no");
+
+    auto segunda = reclamar_instancia("mostrar");
+    ASSERT_TRUE(segunda.ok()) << segunda.error();
+    EXPECT_FALSE(segunda->primaria);
+    EXPECT_EQ(segunda->respuesta, "ok");
+
+    // Its end puts back what it changed, once its output has closed.
+    ayudante.escribir_linea("fin");
+    EXPECT_FALSE(ayudante.esperar_linea("", std::chrono::seconds(20)));
+    EXPECT_TRUE(fs::exists(deshecho));
     fs::remove_all(carpeta);
 }
 

@@ -3,6 +3,8 @@
 //   argumentos OUT writes its arguments, one per line, as UTF-8 to OUT
 //   reiniciar DIR  first run: takes the single instance and restarts; the restarted run writes to
 //                  DIR/segunda whether it could take the single instance, and ends
+//   reinicio_fallido DIR  takes the single instance, moves its own file away so that the restart cannot
+//                  start a new copy, restarts, writes the failure to DIR/fallo and runs until DIR/fin exists
 //   aviso EXE OUT  starts EXE with its output in OUT, writes the text of the message box it shows to
 //                  OUT.aviso (UTF-8), closes the box, and ends with EXE's exit code (98: no box came)
 #include "apoyo_windows.hpp"
@@ -47,6 +49,18 @@ int main(int argc, char** argv) {
             return hecho ? 0 : 5;
         }
         std::ofstream(ruta / "segunda") << (reclamo && reclamo->primaria ? "primaria" : "secundaria");
+        return 0;
+    }
+    if (orden == "reinicio_fallido") {
+        auto reclamo = reclamar_instancia("mostrar");
+        if (!reclamo || !reclamo->primaria) return 4;
+        reclamo->primaria->atender([](const std::string&) { return std::string("ok"); });
+        const fs::path propio = ruta_ejecutable();
+        if (!MoveFileW(propio.c_str(), fs::path(propio).concat(L".aparte").c_str())) return 6;
+        auto hecho = reiniciar_proceso();
+        if (hecho) return 5;
+        std::ofstream(ruta / "fallo", std::ios::binary) << hecho.error();
+        for (int i = 0; i < 600 && !fs::exists(ruta / "fin"); ++i) Sleep(50);
         return 0;
     }
     if (orden == "aviso" && args.size() >= 4) {

@@ -1,6 +1,6 @@
 // The single instance across real processes: a second launch's request reaches the first, the answer is
 // believed only from a pipe server of the same user, and a restart leaves the instance free for the new
-// run.
+// run, or kept by the old one when the new run cannot be started.
 #include "plataforma/instancia.hpp"
 
 #include "apoyo_windows.hpp"
@@ -96,6 +96,27 @@ TEST(InstanciaUnica, UnReinicioDejaLibreLaInstanciaParaLaNuevaCopia) {
     EXPECT_EQ(hijo.esperar(20000), 0u);
     ASSERT_TRUE(esperar_hasta([&] { return !leer_todo(carpeta.raiz() / "segunda").empty(); }, 20000));
     EXPECT_EQ(leer_todo(carpeta.raiz() / "segunda"), "primaria");
+}
+
+// The new copy cannot be started (its file is gone): the running copy still holds the single instance, so
+// a later launch hands its request over instead of starting a second program.
+TEST(InstanciaUnica, UnReinicioQueNoArrancaLaCopiaNuevaConservaLaInstancia) {
+    CarpetaJose carpeta;
+    const fs::path copia = carpeta.raiz() / L"sibra ✓.exe";
+    fs::copy_file(SIBRA_AYUDANTE, copia);
+    Hijo hijo(copia, entre_comillas(copia) + L" reinicio_fallido " + entre_comillas(carpeta.raiz()));
+    ASSERT_TRUE(hijo.empezado());
+    ASSERT_TRUE(esperar_hasta([&] { return !leer_todo(carpeta.raiz() / "fallo").empty(); }, 20000))
+        << "el reinicio no falló";
+    EXPECT_EQ(leer_todo(carpeta.raiz() / "fallo").rfind("no se pudo reiniciar: ", 0), 0u)
+        << leer_todo(carpeta.raiz() / "fallo");
+
+    auto segunda = reclamar_instancia("mostrar");
+    ASSERT_TRUE(segunda.ok()) << segunda.error();
+    EXPECT_FALSE(segunda->primaria) << "tras el reinicio fallido otra llamada arranca un segundo programa";
+    EXPECT_EQ(segunda->respuesta, "ok");
+    std::ofstream(carpeta.raiz() / "fin") << "1";
+    EXPECT_EQ(hijo.esperar(20000), 0u);
 }
 
 }  // namespace
