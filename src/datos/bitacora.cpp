@@ -1,16 +1,15 @@
 #include "datos/bitacora.hpp"
 
 #include "datos/carpeta.hpp"
+#include "plataforma/archivos.hpp"
 
 #include <fmt/chrono.h>
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -28,24 +27,19 @@ std::chrono::system_clock::time_point ahora() {
     return reloj ? reloj() : std::chrono::system_clock::now();
 }
 
-void recortar_si_hace_falta(const fs::path& ruta, bool& existia) {
+// Read and rewritten, as it is appended to, through the platform's file calls, which share the file
+// with other openers (an editor, an antivirus) and let them rename or delete it.
+void recortar_si_hace_falta(const fs::path& ruta) {
     std::error_code ec;
     const auto tamano = fs::file_size(ruta, ec);
-    existia = !ec;
     if (ec || tamano <= LIMITE_BITACORA) return;
-    std::string bytes;
-    {
-        std::ifstream entrada(ruta, std::ios::binary);
-        if (!entrada) return;
-        bytes.assign(std::istreambuf_iterator<char>(entrada), std::istreambuf_iterator<char>());
-        if (entrada.bad()) return;
-    }
-    const std::size_t mitad = bytes.size() / 2;
-    const std::size_t salto = bytes.find('\n', mitad);
+    // A file that another program made longer since reads as absent: the next line cuts it.
+    const std::optional<std::string> bytes = leer_archivo_acotado(ruta, tamano);
+    if (!bytes) return;
+    const std::size_t mitad = bytes->size() / 2;
+    const std::size_t salto = bytes->find('\n', mitad);
     const std::size_t desde = salto == std::string::npos ? mitad : salto + 1;
-    std::ofstream salida(ruta, std::ios::binary | std::ios::trunc);
-    if (!salida) return;
-    salida.write(bytes.data() + desde, static_cast<std::streamsize>(bytes.size() - desde));
+    (void)escribir_archivo_privado(ruta, std::string_view(*bytes).substr(desde));
 }
 
 }  // namespace
@@ -78,19 +72,10 @@ bool registrar_comprobado(std::string_view mensaje) noexcept {
         if (!ruta) return false;
         std::lock_guard bloqueo(CANDADO_BITACORA);
         preparar_carpeta_de(*ruta);
-        bool existia = false;
-        recortar_si_hace_falta(*ruta, existia);
-        std::ofstream salida(*ruta, std::ios::binary | std::ios::app);
-        if (!salida) return false;
-        if (!existia) {
-            std::error_code ec;
-            fs::permissions(*ruta, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-        }
+        recortar_si_hace_falta(*ruta);
         std::string linea = linea_bitacora(ahora(), mensaje);
         linea.push_back('\n');
-        salida.write(linea.data(), static_cast<std::streamsize>(linea.size()));
-        salida.flush();
-        return salida.good();
+        return anadir_a_archivo(*ruta, linea).ok();
     } catch (...) {
         // Logging never fails its caller (out of memory, a clock before 1970 that fmt refuses, ...).
         return false;

@@ -148,9 +148,9 @@ void Insercion::anticipar_guardado() {
     if (!lanzado) terminar(0, std::nullopt);
 }
 
-ContenidoPortapapeles Insercion::desplazado() {
+Insercion::Desplazado Insercion::desplazado() {
     // A restore still pending holds what the user had before our last paste: that is what comes back.
-    if (auto pendiente = portapapeles_.retomar_restauracion()) return std::move(*pendiente);
+    if (auto pendiente = portapapeles_.retomar_restauracion()) return {std::move(*pendiente), true};
     std::optional<ContenidoPortapapeles> anticipado;
     std::uint64_t leido_en = 0;
     {
@@ -172,15 +172,23 @@ ContenidoPortapapeles Insercion::desplazado() {
         for (const auto& o : c.omitidos) lista += (lista.empty() ? "" : ", ") + o;
         registrar_("[atajo] del portapapeles no se guarda: " + lista);
     }
-    return c;
+    return {std::move(c), false};
 }
 
 Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
     if (recortar_espacios(texto).empty()) return false;
-    ContenidoPortapapeles guardado = desplazado();
+    Desplazado guardado = desplazado();
     const Destino destino = destino_pegado();
     const ClaseTexto clase = destino.contrasena ? ClaseTexto::Secreto : ClaseTexto::Corriente;
-    if (auto e = portapapeles_.escribir(texto, clase); !e) return e.fallo();
+    if (auto e = portapapeles_.escribir(texto, clase); !e) {
+        // The restore we took over must still happen: the clipboard holds our earlier text. Handed back
+        // to a restore, it goes back only while that text is still there, so a copy that another
+        // program made meanwhile stays.
+        if (guardado.retomado && !guardado.contenido.vacio())
+            portapapeles_.restaurar_tras_pegado(portapapeles_.entregas(), std::move(guardado.contenido),
+                                                ESPERA_PORTAPAPELES_MS);
+        return e.fallo();
+    }
 
     std::span<const PulsacionSintetica> teclas;
     switch (destino.forma) {
@@ -198,7 +206,7 @@ Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
     const int enviadas = entrada_.enviar(teclas);
     if (enviadas != static_cast<int>(teclas.size())) return true;
     // The displaced content goes back once the target is done with ours, without holding up the caller.
-    portapapeles_.restaurar_tras_pegado(antes, std::move(guardado), ESPERA_PORTAPAPELES_MS);
+    portapapeles_.restaurar_tras_pegado(antes, std::move(guardado.contenido), ESPERA_PORTAPAPELES_MS);
     return false;
 }
 
@@ -212,7 +220,7 @@ Resultado<std::string> Insercion::copiar_seleccion() {
         return s.valor();
     }
     // The selection is copied out through the clipboard, which then gets back what it held.
-    ContenidoPortapapeles guardado = desplazado();
+    ContenidoPortapapeles guardado = desplazado().contenido;
     (void)portapapeles_.escribir("", ClaseTexto::Corriente);
     (void)entrada_.enviar(SOLTAR_COMBINACION);
     std::this_thread::sleep_for(std::chrono::milliseconds(ESPERA_TECLAS_MS));

@@ -23,6 +23,11 @@ std::optional<std::string> leer_archivo(const std::filesystem::path& archivo, st
 // is tried again for up to 2 s. Errors: the system's text; the temporary file is then removed.
 Hecho reemplazar_archivo(const std::filesystem::path& archivo, std::string_view contenido);
 
+// Adds `contenido` at the end of `archivo`, which is made private to the user when it is created.
+// Opened so that other openers may read, write, rename and delete the file meanwhile, and closed before
+// this returns. Only a regular file is written. Errors: the system's text.
+Hecho anadir_a_archivo(const std::filesystem::path& archivo, std::string_view contenido);
+
 // Gives `archivo` the name `destino` in the same folder, which must not be taken (callers that race
 // choose the name under a lock of their own). Another program holding the file is waited for as a
 // replacement waits. Errors: the system's text.

@@ -23,10 +23,13 @@ struct FalsoPortapapeles : Portapapeles {
     std::vector<std::string> omitidos;                  // what a save leaves out
     std::optional<std::string> seleccion;
     bool rechazar_escritura = false;
+    // What another program, holding the clipboard while our write is refused, copies meanwhile.
+    std::optional<std::string> copia_al_rechazar;
     std::vector<std::string> escrito;     // every write, in order
     std::vector<ClaseTexto> clases;       // the class of each write
     std::optional<std::string> al_pegar;  // what the clipboard held when the keys went in
     std::uint64_t contador = 0;           // what cambios() answers; every write moves it
+    std::uint64_t propio = 0;             // the count after our own last write: then the clipboard is ours
     std::atomic<int> guardados = 0;       // saves done (counted once each has read)
     // A restore taken over by a newer paste: retomar_restauracion hands it out once.
     std::optional<ContenidoPortapapeles> pendiente;
@@ -45,12 +48,19 @@ struct FalsoPortapapeles : Portapapeles {
     }
     std::uint64_t cambios() override { return contador; }
     Hecho escribir(const std::string& t, ClaseTexto clase) override {
-        if (rechazar_escritura) return fallo("portapapeles ocupado");
+        if (rechazar_escritura) {
+            if (copia_al_rechazar) {
+                texto = copia_al_rechazar;
+                otros.clear();
+                ++contador;
+            }
+            return fallo("portapapeles ocupado");
+        }
         escrito.push_back(t);
         clases.push_back(clase);
         texto = t;
         otros.clear();
-        ++contador;
+        propio = ++contador;
         return {};
     }
     Hecho reponer(const ContenidoPortapapeles& c) override {
@@ -60,13 +70,14 @@ struct FalsoPortapapeles : Portapapeles {
             if (f.nombre == "texto") texto = f.datos;
             else otros.push_back(f);
         }
-        ++contador;
+        propio = ++contador;
         return {};
     }
     std::uint64_t entregas() override { return 0; }
-    // Restores at once, as if the target had taken the text already.
+    // Restores at once, as if the target had taken the text already; another program's copy since our
+    // last write stays.
     void restaurar_tras_pegado(std::uint64_t, ContenidoPortapapeles guardado, int) override {
-        if (!guardado.vacio()) (void)reponer(guardado);
+        if (!guardado.vacio() && contador == propio) (void)reponer(guardado);
     }
     std::optional<ContenidoPortapapeles> retomar_restauracion() override {
         return std::exchange(pendiente, std::nullopt);

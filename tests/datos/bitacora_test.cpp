@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -119,4 +121,30 @@ TEST_F(Bitacora, HilosALaVezDejanLineasEnteras) {
     }
     EXPECT_EQ(lineas, static_cast<std::size_t>(HILOS * LINEAS));
     EXPECT_EQ(inicio, todo.size());
+}
+
+// Another program (an antivirus, an editor, the user) may set the log aside or delete it while we write
+// to it: Windows refuses both while a handle that does not share delete access holds the file.
+TEST_F(Bitacora, OtroProgramaApartaYBorraLaBitacoraMientrasSeEscribe) {
+    registrar("[prueba] primera");
+    std::atomic<bool> fin{false};
+    std::thread escritor([&] {
+        while (!fin) registrar("[prueba] " + std::string(100, 'x'));
+    });
+    std::vector<std::string> fallos;
+    for (int i = 0; i < 200 && fallos.empty(); ++i) {
+        // Only this loop takes the log away, so once the writer has made it again it stays until renamed.
+        const auto limite = steady_clock::now() + seconds(10);
+        while (!std::filesystem::exists(archivo()) && steady_clock::now() < limite) std::this_thread::yield();
+        const std::filesystem::path aparte = carpeta.archivo("aparte-" + std::to_string(i) + ".log");
+        std::error_code ec;
+        std::filesystem::rename(archivo(), aparte, ec);
+        if (ec) fallos.push_back("al apartarla: " + ec.message());
+        else if (!std::filesystem::remove(aparte, ec) || ec) fallos.push_back("al borrarla: " + ec.message());
+    }
+    fin = true;
+    escritor.join();
+    EXPECT_TRUE(fallos.empty()) << fallos.front();
+    registrar("[prueba] ultima");
+    EXPECT_TRUE(leer_todo(archivo()).ends_with(PREFIJO + "[prueba] ultima\n"));
 }

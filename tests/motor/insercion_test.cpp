@@ -199,6 +199,48 @@ TEST(Insercion, ElContenidoDesplazadoVuelveEntero) {
     }
 }
 
+// A paste whose write is refused (another program holds the clipboard) after it took over the restore
+// of an earlier paste: the user's content still comes back, unless another program copied meanwhile.
+TEST(Insercion, EscrituraRechazadaTrasRetomarUnaRestauracionDevuelveLoDelUsuario) {
+    const ContenidoPortapapeles::Formato png{"image/png", std::string("\x89PNG\0\1", 6)};
+    struct Caso {
+        const char* nombre;
+        bool pendiente;  // the earlier paste's restore is still pending
+        std::optional<std::string> copia_ajena;
+        std::string texto_final;
+        bool png_final;
+    } casos[] = {
+        {"restauración retomada: vuelve lo del usuario", true, std::nullopt, "del usuario", true},
+        {"otro programa copió mientras tanto: su copia se queda", true, "copia ajena", "copia ajena", false},
+        {"sin restauración pendiente: el portapapeles queda como estaba", false, std::nullopt, "del usuario", true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        FalsoPortapapeles pp;
+        const ContenidoPortapapeles del_usuario{{{"texto", "del usuario"}, png}, {}};
+        if (c.pendiente) {
+            ASSERT_TRUE(pp.escribir("dictado anterior", ClaseTexto::Corriente).ok());
+            pp.pendiente = del_usuario;
+        } else {
+            pp.texto = "del usuario";
+            pp.otros = {png};
+            ++pp.contador;  // another program's copy
+        }
+        pp.rechazar_escritura = true;
+        pp.copia_al_rechazar = c.copia_ajena;
+        FalsaEntrada entrada;
+        FalsoCampo campo;
+        campo.datos = DatosCampo{"x", TipoCampo::Edicion, true, true, false, std::nullopt};
+        Insercion ins(pp, entrada, campo);
+        auto r = ins.pegar_texto("dictado nuevo");
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), "portapapeles ocupado");
+        EXPECT_TRUE(entrada.enviadas.empty());
+        EXPECT_EQ(pp.texto, c.texto_final);
+        EXPECT_EQ(!pp.otros.empty() && pp.otros[0].datos == png.datos, c.png_final);
+    }
+}
+
 // A password field's dictation is written as a secret; what a save leaves out is logged.
 TEST(Insercion, ClaseDelTextoYLoQueNoSeGuardo) {
     FalsoPortapapeles pp;

@@ -96,6 +96,22 @@ Hecho reemplazar_archivo(const fs::path& archivo, std::string_view contenido) {
     return {};
 }
 
+Hecho anadir_a_archivo(const fs::path& archivo, std::string_view contenido) {
+    // O_NONBLOCK: a FIFO in the file's place must not hold the open up.
+    Descriptor d(::open(archivo.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0600));
+    if (d.fd() < 0) return fallo(texto_errno(errno));
+    struct stat info{};
+    if (::fstat(d.fd(), &info) != 0) return fallo(texto_errno(errno));
+    if (!S_ISREG(info.st_mode)) return fallo(texto_errno(EINVAL));
+    // Every per-user file is 0600, whatever the umask left.
+    if ((info.st_mode & 07777) != 0600) (void)::fchmod(d.fd(), 0600);
+    int numero = 0;
+    if (!escribir_todo(d.fd(), contenido)) numero = errno;
+    if (d.cerrar() != 0 && numero == 0) numero = errno;
+    if (numero != 0) return fallo(texto_errno(numero));
+    return {};
+}
+
 Hecho apartar_archivo(const fs::path& archivo, const fs::path& destino) {
     struct stat info{};
     if (::lstat(destino.c_str(), &info) == 0) return fallo(texto_errno(EEXIST));

@@ -117,6 +117,26 @@ Hecho reemplazar_archivo(const fs::path& archivo, std::string_view contenido) {
     return {};
 }
 
+Hecho anadir_a_archivo(const fs::path& archivo, std::string_view contenido) {
+    // With FILE_APPEND_DATA and no FILE_WRITE_DATA every write goes to the end of the file.
+    Manejador h(CreateFileW(archivo.c_str(), FILE_APPEND_DATA, COMPARTIR_TODO, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!h.valido()) return fallo_windows(GetLastError());
+    if (GetFileType(h.get()) != FILE_TYPE_DISK) return fallo_windows(ERROR_INVALID_FUNCTION);
+    DWORD error = ERROR_SUCCESS;
+    std::string_view resto = contenido;
+    while (!resto.empty() && error == ERROR_SUCCESS) {
+        const DWORD pedir = resto.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(resto.size());
+        DWORD n = 0;
+        if (!WriteFile(h.get(), resto.data(), pedir, &n, nullptr)) error = GetLastError();
+        else if (n == 0) error = ERROR_WRITE_FAULT;
+        else resto.remove_prefix(n);
+    }
+    if (!h.cerrar() && error == ERROR_SUCCESS) error = GetLastError();
+    if (error != ERROR_SUCCESS) return fallo_windows(error);
+    return {};
+}
+
 Hecho apartar_archivo(const fs::path& archivo, const fs::path& destino) {
     for (int intento = 0;; ++intento) {
         // Without MOVEFILE_REPLACE_EXISTING a taken name is refused.

@@ -1,3 +1,6 @@
+#include "motor/insercion.hpp"
+
+#include "apoyo/falsos_insercion.hpp"
 #include "escritorio_prueba.hpp"
 #include "plataforma/windows/detalle/texto_ancho.hpp"
 #include "plataforma/windows/entrada_sendinput.hpp"
@@ -6,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -85,6 +90,78 @@ TEST(InsercionWin32, PegaElTextoEnteroYDevuelveElPortapapelesAnterior) {
     VentanaOtroProceso otra;
     ASSERT_TRUE(otra.lista());
     pegar_en(otra);
+}
+
+// Another program's copy of a text, on the clipboard it has open.
+void poner_en_abierto(const std::wstring& texto) {
+    EmptyClipboard();
+    const std::size_t bytes = (texto.size() + 1) * sizeof(wchar_t);
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    std::memcpy(GlobalLock(h), texto.c_str(), bytes);
+    GlobalUnlock(h);
+    EXPECT_TRUE(SetClipboardData(CF_UNICODETEXT, h));
+}
+
+bool tiene(Portapapeles& p, const std::string& texto) {
+    auto t = p.leer();
+    return t && *t == texto;
+}
+
+// Two dictations in a row, the second while another program holds the clipboard open past our wait:
+// the second fails, and what the user had before the first still comes back, unless that program
+// copied something of its own meanwhile.
+TEST(InsercionWin32, UnPegadoRechazadoTrasOtroDevuelveLoQueElUsuarioTenia) {
+    SALTAR_SIN_ESCRITORIO();
+    struct Caso {
+        const char* nombre;
+        std::optional<std::wstring> copia_ajena;  // what the holder copies before it lets go
+        const char* queda;
+    } casos[] = {
+        {"vuelve lo del usuario", std::nullopt, "lo del usuario ñ"},
+        {"la copia del otro programa se queda", L"la copia del otro", "la copia del otro"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        auto portapapeles = crear_portapapeles_win32();
+        ASSERT_TRUE(portapapeles) << portapapeles.error();
+        // No key reaches a target, so nobody takes the first dictation and its restore waits seconds.
+        FalsaEntrada entrada;
+        FalsoCampo campo;
+        campo.datos = DatosCampo{"x", TipoCampo::Edicion, true, true, false, std::nullopt};
+        Insercion insercion(**portapapeles, entrada, campo);
+        VentanaPrueba otro_programa;
+        ASSERT_TRUE(OpenClipboard(otro_programa.ventana()));
+        poner_en_abierto(L"lo del usuario ñ");
+        CloseClipboard();
+        auto primero = insercion.pegar_texto("primer dictado");
+        ASSERT_TRUE(primero) << primero.error();
+        ASSERT_TRUE(tiene(**portapapeles, "primer dictado"));
+
+        std::atomic<bool> abierto{false}, soltar{false};
+        std::thread ocupante([&] {
+            if (!OpenClipboard(otro_programa.ventana())) return;
+            abierto = true;
+            while (!soltar) std::this_thread::yield();
+            if (c.copia_ajena) poner_en_abierto(*c.copia_ajena);
+            CloseClipboard();
+        });
+        // The holder ends at once when it cannot open the clipboard.
+        const bool tomado = esperar_hasta([&] { return abierto.load(); }, 2000);
+        Resultado<bool> segundo = false;
+        if (tomado) segundo = insercion.pegar_texto("segundo dictado");
+        soltar = true;
+        ocupante.join();
+        ASSERT_TRUE(tomado);
+        ASSERT_FALSE(segundo);
+        EXPECT_TRUE(segundo.error().starts_with("no se pudo abrir el portapapeles")) << segundo.error();
+        if (c.copia_ajena) {
+            EXPECT_TRUE(tiene(**portapapeles, c.queda));
+            // Past the latest restore there could have been, the copy is still there.
+            EXPECT_FALSE(esperar_hasta([&] { return !tiene(**portapapeles, c.queda); }, 3500));
+        } else {
+            EXPECT_TRUE(esperar_hasta([&] { return tiene(**portapapeles, c.queda); }));
+        }
+    }
 }
 
 TEST(PrimerPlanoWin32, LeeLaVentanaSuTituloYSuPrograma) {
