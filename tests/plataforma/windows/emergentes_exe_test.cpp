@@ -68,7 +68,6 @@ TEST(EmergentesExe, UnClicEnLaIslaDejaElFocoEnElProgramaDondeSeDicta) {
     SALTAR_SIN_ESCRITORIO();
     const EntornoVistaPrueba entorno;
     const CarpetaJose& perfil = entorno.perfil();
-    const fs::path& appdata = entorno.appdata();
 
     VentanaOtroProceso destino;
     ASSERT_TRUE(destino.lista());

@@ -28,8 +28,9 @@ TEST(SibraExe, SinVentanaWebTerminaConSuMensajeEnUnAvisoYEnLaBitacora) {
     EXPECT_NE(texto.find("no está disponible"), std::string::npos) << texto;
     // With the DLL search narrowed to the program's folder and System32, the loader beside it still
     // loads: what is missing is the runtime itself.
-    if (SIBRA_VISTA_WEBVIEW2)
+    if (SIBRA_VISTA_WEBVIEW2) {
         EXPECT_NE(texto.find("el runtime de WebView2 no está disponible"), std::string::npos) << texto;
+    }
     texto = texto.substr(0, texto.find_first_of("\r\n"));
     EXPECT_EQ(aviso->titulo, L"Sibra");
     EXPECT_EQ(utf8(fs::path(aviso->texto)), texto);
@@ -68,7 +69,9 @@ TEST(SibraExe, ConLaVistaDePruebaArrancaEscribeSuLineaYSaleAlPedirlo) {
     ASSERT_TRUE(salir.ok()) << salir.error();
     EXPECT_EQ(sibra.esperar(30000), 0u) << leer_todo(salida);
     EXPECT_EQ(leer_todo(salida).find("no se pudo arrancar"), std::string::npos) << leer_todo(salida);
-    if (acoplado) EXPECT_TRUE(esperar_sin_acople_en_trayer(10000)) << "tras Salir queda un icono en la bandeja";
+    if (acoplado) {
+        EXPECT_TRUE(esperar_sin_acople_en_trayer(10000)) << "tras Salir queda un icono en la bandeja";
+    }
 }
 
 }  // namespace
