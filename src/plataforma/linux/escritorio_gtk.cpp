@@ -1,7 +1,6 @@
 // Web windows over GTK 3 and WebKitGTK 4.1 on X11.
 #include "plataforma/escritorio.hpp"
 
-#include "comun/informe.hpp"
 #include "plataforma/fabrica.hpp"
 #if SIBRA_AJUSTES_DE_PRUEBA
 #include "plataforma/inspeccion.hpp"
@@ -99,17 +98,6 @@ private:
     JSCContext* contexto_;
     bool contestada_ = false;
 };
-
-// A task posted to the GTK thread runs once; what it throws stops there, not in the main loop.
-gboolean correr_tarea(gpointer p) {
-    try {
-        (*static_cast<std::function<void()>*>(p))();
-    } catch (...) {
-        informar_excepcion("[marco] una tarea del hilo de la interfaz");
-    }
-    return G_SOURCE_REMOVE;
-}
-void borrar_tarea(gpointer p) { delete static_cast<std::function<void()>*>(p); }
 
 // Only test builds let tests read the native window id.
 #if SIBRA_AJUSTES_DE_PRUEBA
@@ -435,10 +423,7 @@ public:
 
     void publicar(std::function<void()> tarea) override { publicar_en_ui(std::move(tarea)); }
 
-    void publicar_tras(int ms, std::function<void()> tarea) override {
-        g_timeout_add_full(G_PRIORITY_DEFAULT, static_cast<guint>(ms < 0 ? 0 : ms), correr_tarea,
-                           new std::function<void()>(std::move(tarea)), borrar_tarea);
-    }
+    void publicar_tras(int ms, std::function<void()> tarea) override { publicar_en_ui_tras(ms, std::move(tarea)); }
 
     bool en_hilo_ui() const override { return ::en_hilo_ui(); }
 

@@ -15,3 +15,6 @@ bool en_hilo_ui();
 
 // Any thread: queues `tarea` on the GTK loop, after everything already queued; it never runs here and now.
 void publicar_en_ui(std::function<void()> tarea);
+
+// Any thread: queues `tarea` on the GTK loop to run once `ms` milliseconds have passed.
+void publicar_en_ui_tras(int ms, std::function<void()> tarea);
