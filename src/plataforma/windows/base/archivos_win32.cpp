@@ -47,6 +47,19 @@ bool pasajero(DWORD error) {
 
 Fallo fallo_windows(DWORD error) { return fallo(texto_error_windows(error)); }
 
+// Writes all of `bytes` at the handle's position; ERROR_SUCCESS, or the first error (a write that takes
+// nothing counts as one).
+DWORD escribir_todo(HANDLE h, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const DWORD pedir = bytes.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(bytes.size());
+        DWORD n = 0;
+        if (!WriteFile(h, bytes.data(), pedir, &n, nullptr)) return GetLastError();
+        if (n == 0) return ERROR_WRITE_FAULT;
+        bytes.remove_prefix(n);
+    }
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 std::optional<std::string> leer_archivo(const fs::path& archivo, std::uintmax_t limite) noexcept {
@@ -88,13 +101,7 @@ Hecho reemplazar_archivo(const fs::path& archivo, std::string_view contenido) {
         Manejador h(
             CreateFileW(temporal.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!h.valido()) return fallo_windows(GetLastError());
-        std::string_view resto = contenido;
-        while (!resto.empty() && error == ERROR_SUCCESS) {
-            const DWORD pedir = resto.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(resto.size());
-            DWORD n = 0;
-            if (!WriteFile(h.get(), resto.data(), pedir, &n, nullptr) || n == 0) error = GetLastError();
-            else resto.remove_prefix(n);
-        }
+        error = escribir_todo(h.get(), contenido);
         if (error == ERROR_SUCCESS && !FlushFileBuffers(h.get())) error = GetLastError();
         if (!h.cerrar() && error == ERROR_SUCCESS) error = GetLastError();
     }
@@ -123,15 +130,7 @@ Hecho anadir_a_archivo(const fs::path& archivo, std::string_view contenido) {
                             FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!h.valido()) return fallo_windows(GetLastError());
     if (GetFileType(h.get()) != FILE_TYPE_DISK) return fallo_windows(ERROR_INVALID_FUNCTION);
-    DWORD error = ERROR_SUCCESS;
-    std::string_view resto = contenido;
-    while (!resto.empty() && error == ERROR_SUCCESS) {
-        const DWORD pedir = resto.size() > 0x10000000u ? 0x10000000u : static_cast<DWORD>(resto.size());
-        DWORD n = 0;
-        if (!WriteFile(h.get(), resto.data(), pedir, &n, nullptr)) error = GetLastError();
-        else if (n == 0) error = ERROR_WRITE_FAULT;
-        else resto.remove_prefix(n);
-    }
+    DWORD error = escribir_todo(h.get(), contenido);
     if (!h.cerrar() && error == ERROR_SUCCESS) error = GetLastError();
     if (error != ERROR_SUCCESS) return fallo_windows(error);
     return {};
