@@ -279,31 +279,42 @@ TEST_F(ProgramaPrueba, NingunaPaginaAvisaDeUnaPrecargaSinUsar) {
 TEST_F(ProgramaPrueba, LaEntradaEnLaBarraDeTareasSigueAlAjusteCadaVezQueSeMuestra) {
     pid_t pid = lanzar();
     esperar_arranque(pid);
+    // The main window is one X window for the whole run, shown or hidden.
+    const auto ventanas = principales(pid);
+    ASSERT_EQ(ventanas.size(), 1u);
+    const std::string id = ventanas[0];
     auto mostrar = [&] {
         ASSERT_EQ(pedir_a_instancia("mostrar").valor_o(""), "ok");
         ASSERT_TRUE(esperar([&] { return principales_visibles(pid) == 1; }));
     };
+    // The window manager's state of a managed window; openbox drops WM_STATE once it has let the window go.
+    auto gestionada = [&] {
+        return salida_de("xprop -id " + id + " WM_STATE 2>/dev/null").find("Normal") != std::string::npos;
+    };
     auto fuera_de_la_barra = [&] {
-        return estado_ventana(principales(pid, true).at(0)).find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+        return gestionada() && estado_ventana(id).find("_NET_WM_STATE_SKIP_TASKBAR") != std::string::npos;
+    };
+    auto en_la_barra = [&] {
+        return gestionada() && estado_ventana(id).find("_NET_WM_STATE_SKIP_TASKBAR") == std::string::npos;
     };
     auto guardar = [&](const char* ajustes) { std::ofstream(carpeta() / "preferencias.json") << ajustes; };
 
     // By default (false) Sibra only lives in the tray.
     mostrar();
-    EXPECT_TRUE(esperar([&] { return fuera_de_la_barra(); }));
+    EXPECT_TRUE(esperar(fuera_de_la_barra)) << estado_ventana(id);
 
-    // Switched on while hidden: the next showing lists it.
-    salida_de("xdotool windowactivate --sync " + principales(pid, true).at(0) +
-              " key --clearmodifiers alt+F4 2>/dev/null");
-    ASSERT_TRUE(esperar([&] { return principales_visibles(pid) == 0; }));
+    // Switched on while hidden: the next showing lists it. The window manager lets the closed window go
+    // before it is shown again, as it does for a user, who cannot reopen it within the same milliseconds.
+    salida_de("xdotool windowactivate --sync " + id + " key --clearmodifiers alt+F4 2>/dev/null");
+    ASSERT_TRUE(esperar([&] { return principales_visibles(pid) == 0 && !gestionada(); }));
     guardar(R"({"barra_tareas":true})");
     mostrar();
-    EXPECT_TRUE(esperar([&] { return !fuera_de_la_barra(); }));
+    EXPECT_TRUE(esperar(en_la_barra)) << estado_ventana(id);
 
     // Switched off while shown: bringing it forward again takes it out.
     guardar(R"({"barra_tareas":false})");
     mostrar();
-    EXPECT_TRUE(esperar([&] { return fuera_de_la_barra(); }));
+    EXPECT_TRUE(esperar(fuera_de_la_barra)) << estado_ventana(id);
 
     (void)pedir_a_instancia("menu salir");
     EXPECT_EQ(esperar_fin(pid, 10s), 0);
