@@ -181,10 +181,10 @@ Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
     const Destino destino = destino_pegado();
     const ClaseTexto clase = destino.contrasena ? ClaseTexto::Secreto : ClaseTexto::Corriente;
     if (auto e = portapapeles_.escribir(texto, clase); !e) {
-        // The restore we took over must still happen: the clipboard holds our earlier text. Handed back
-        // to a restore, it goes back only while that text is still there, so a copy that another
-        // program made meanwhile stays.
-        if (guardado.retomado && !guardado.contenido.vacio())
+        // What the user had goes back through a restore: the clipboard may hold our earlier text (a
+        // restore taken over) or nothing (a write refused after the clipboard was emptied). A restore
+        // acts only while the clipboard is still ours, so a copy that another program made stays.
+        if (!guardado.contenido.vacio())
             portapapeles_.restaurar_tras_pegado(portapapeles_.entregas(), std::move(guardado.contenido),
                                                 ESPERA_PORTAPAPELES_MS);
         return e.fallo();

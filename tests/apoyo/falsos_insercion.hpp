@@ -25,6 +25,7 @@ struct FalsoPortapapeles : Portapapeles {
     bool rechazar_escritura = false;
     // What another program, holding the clipboard while our write is refused, copies meanwhile.
     std::optional<std::string> copia_al_rechazar;
+    bool vaciar_al_rechazar = false;      // a refused write that emptied the clipboard first (Windows)
     std::vector<std::string> escrito;     // every write, in order
     std::vector<ClaseTexto> clases;       // the class of each write
     std::optional<std::string> al_pegar;  // what the clipboard held when the keys went in
@@ -49,6 +50,11 @@ struct FalsoPortapapeles : Portapapeles {
     std::uint64_t cambios() override { return contador; }
     Hecho escribir(const std::string& t, ClaseTexto clase) override {
         if (rechazar_escritura) {
+            if (vaciar_al_rechazar) {
+                texto.reset();
+                otros.clear();
+                propio = ++contador;
+            }
             if (copia_al_rechazar) {
                 texto = copia_al_rechazar;
                 otros.clear();

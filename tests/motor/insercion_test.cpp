@@ -199,20 +199,25 @@ TEST(Insercion, ElContenidoDesplazadoVuelveEntero) {
     }
 }
 
-// A paste whose write is refused (another program holds the clipboard) after it took over the restore
-// of an earlier paste: the user's content still comes back, unless another program copied meanwhile.
-TEST(Insercion, EscrituraRechazadaTrasRetomarUnaRestauracionDevuelveLoDelUsuario) {
+// A paste whose write is refused (another program holds the clipboard, or the text does not go in after
+// the clipboard was emptied), after it took over the restore of an earlier paste or not: the user's
+// content still comes back, unless another program copied meanwhile.
+TEST(Insercion, EscrituraRechazadaDevuelveLoDelUsuario) {
     const ContenidoPortapapeles::Formato png{"image/png", std::string("\x89PNG\0\1", 6)};
     struct Caso {
         const char* nombre;
         bool pendiente;  // the earlier paste's restore is still pending
+        bool vaciado;    // the refused write had emptied the clipboard
         std::optional<std::string> copia_ajena;
         std::string texto_final;
         bool png_final;
     } casos[] = {
-        {"restauración retomada: vuelve lo del usuario", true, std::nullopt, "del usuario", true},
-        {"otro programa copió mientras tanto: su copia se queda", true, "copia ajena", "copia ajena", false},
-        {"sin restauración pendiente: el portapapeles queda como estaba", false, std::nullopt, "del usuario", true},
+        {"restauración retomada: vuelve lo del usuario", true, false, std::nullopt, "del usuario", true},
+        {"otro programa copió mientras tanto: su copia se queda", true, false, "copia ajena", "copia ajena", false},
+        {"sin restauración pendiente: el portapapeles queda como estaba", false, false, std::nullopt, "del usuario",
+         true},
+        {"vaciado sin restauración pendiente: vuelve lo del usuario", false, true, std::nullopt, "del usuario", true},
+        {"vaciado tras retomar: vuelve lo del usuario", true, true, std::nullopt, "del usuario", true},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -227,6 +232,7 @@ TEST(Insercion, EscrituraRechazadaTrasRetomarUnaRestauracionDevuelveLoDelUsuario
             ++pp.contador;  // another program's copy
         }
         pp.rechazar_escritura = true;
+        pp.vaciar_al_rechazar = c.vaciado;
         pp.copia_al_rechazar = c.copia_ajena;
         FalsaEntrada entrada;
         FalsoCampo campo;

@@ -303,12 +303,14 @@ private:
         }
         error = GetLastError();
         CloseClipboard();
+        // Emptied, the clipboard is ours even when the text did not go in, so that a restore can still
+        // put back what the user had.
+        propio_ = true;
+        secuencia_ = GetClipboardSequenceNumber();
         if (!puesto) {
             texto_.reset();
             return fallo("el portapapeles no aceptó el texto: " + detalle::texto_error_windows(error));
         }
-        propio_ = true;
-        secuencia_ = GetClipboardSequenceNumber();
         return {};
     }
 
