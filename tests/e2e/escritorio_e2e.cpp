@@ -112,22 +112,29 @@ bool poner_portapapeles(const std::string& texto) {
     return ejecutar({"xclip", "-selection", "clipboard", "-i", ruta.string()}, false).codigo == 0;
 }
 
-std::string ventanas_visibles(const std::string& titulo) {
-    // xdotool dies of an X error when a window (xclip's, once it loses the clipboard) goes away while it
-    // walks the tree: that answer is asked again.
-    std::string ids;
+std::vector<std::string> buscar_ventanas(const std::vector<std::string>& criterios) {
+    // Debian 12's xdotool (3.20160805) dies of an X error when any window goes away while it walks the
+    // tree (a program's short-lived windows, xclip's once it loses the clipboard), and prints no id:
+    // that answer is asked again. This can go with an xdotool that ignores BadWindow while it searches
+    // (upstream since its 2021 releases).
+    std::vector<std::string> argv{"sh", "-c", "xdotool search \"$@\" 2>&1", "sh"};
+    argv.insert(argv.end(), criterios.begin(), criterios.end());
+    std::string salida;
     for (int intento = 0; intento < 5; ++intento) {
-        ids = ejecutar({"sh", "-c", "xdotool search --onlyvisible --name \"$0\" 2>&1", "^" + titulo + "$"}).texto;
-        if (ids.find("X Error") == std::string::npos) break;
-        ids.clear();
+        salida = ejecutar(argv).texto;
+        if (salida.find("X Error") == std::string::npos) break;
+        salida.clear();
     }
+    std::vector<std::string> ids;
+    std::istringstream lineas(salida);
+    for (std::string l; std::getline(lineas, l);)
+        if (!l.empty() && l.find_first_not_of("0123456789") == std::string::npos) ids.push_back(l);
+    return ids;
+}
+
+std::string ventanas_visibles(const std::string& titulo) {
     std::string medidas;
-    std::size_t p = 0;
-    while (p < ids.size()) {
-        const std::size_t fin = std::min(ids.find('\n', p), ids.size());
-        const std::string id = ids.substr(p, fin - p);
-        p = fin + 1;
-        if (id.empty()) continue;
+    for (const auto& id : buscar_ventanas({"--onlyvisible", "--name", "^" + titulo + "$"})) {
         const std::string g = ejecutar({"xdotool", "getwindowgeometry", id}).texto;
         const auto i = g.find("Geometry: ");
         if (i != std::string::npos) medidas += g.substr(i + 10, g.find('\n', i) - i - 10) + " ";

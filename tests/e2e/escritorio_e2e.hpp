@@ -40,6 +40,8 @@ std::string leer_portapapeles();
 // fetches to stop, so the reads come a little over a second apart.
 bool esperar_portapapeles(const std::string& texto, std::chrono::milliseconds plazo = std::chrono::seconds(12));
 
+// The ids of the windows `xdotool search` finds with these criteria ("--onlyvisible", "--name", …).
+std::vector<std::string> buscar_ventanas(const std::vector<std::string>& criterios);
 // Whether a mapped window with exactly this title and size (logical pixels) is on the screen: the
 // program's windows share one title and differ by size.
 bool ventana_visible(const std::string& titulo, int ancho, int alto);

@@ -58,9 +58,9 @@ protected:
     }
 
     void dictar(const std::string& frase) {
-        const std::string ventana = ejecutar({"xdotool", "search", "--name", std::string("^") + TITULO + "$"}).texto;
+        const auto ventana = buscar_ventanas({"--name", std::string("^") + TITULO + "$"});
         ASSERT_FALSE(ventana.empty());
-        ASSERT_EQ(ejecutar({"xdotool", "windowactivate", "--sync", ventana.substr(0, ventana.find('\n'))}).codigo, 0);
+        ASSERT_EQ(ejecutar({"xdotool", "windowactivate", "--sync", ventana[0]}).codigo, 0);
         ASSERT_TRUE(dictar_sosteniendo(frase));
     }
 };

@@ -132,9 +132,9 @@ TEST_F(Dictar, DesdeLaVentanaPrincipalSeEntraYSeVenLasCifrasYElHistorial) {
         << arbol();
 
     // Two dictations into the target window, with the session the page opened.
-    const std::string ventana = ejecutar({"xdotool", "search", "--name", std::string("^") + TITULO + "$"}).texto;
+    const auto ventana = buscar_ventanas({"--name", std::string("^") + TITULO + "$"});
     ASSERT_FALSE(ventana.empty());
-    ASSERT_EQ(ejecutar({"xdotool", "windowactivate", "--sync", ventana.substr(0, ventana.find('\n'))}).codigo, 0);
+    ASSERT_EQ(ejecutar({"xdotool", "windowactivate", "--sync", ventana[0]}).codigo, 0);
     dictado_.responder("primer dictado de prueba");
     std::size_t desde = largo_bitacora();
     ASSERT_TRUE(dictar_sosteniendo("primer dictado de prueba"));

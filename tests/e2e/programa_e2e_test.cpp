@@ -2,6 +2,7 @@
 #include "apoyo/minisign_prueba.hpp"
 #include "apoyo/servicio/descargas.hpp"
 #include "apoyo/servicio/servicio_pruebas.hpp"
+#include "e2e/escritorio_e2e.hpp"
 #include "plataforma/inspeccion.hpp"
 #include "plataforma/instancia.hpp"
 
@@ -177,10 +178,9 @@ protected:
     // The process's windows titled "Sibra" that are as large as the main window (the tray icon carries
     // the title too), visible ones only when asked.
     std::vector<std::string> principales(pid_t pid, bool solo_visibles = false) {
-        std::vector<std::string> salida;
-        auto ids = lineas_de(salida_de(std::string("xdotool search ") + (solo_visibles ? "--onlyvisible " : "") +
-                                       "--pid " + std::to_string(pid) + " --name '^Sibra$' 2>/dev/null"));
-        for (const auto& id : ids) {
+        std::vector<std::string> salida, criterios{"--pid", std::to_string(pid), "--name", "^Sibra$"};
+        if (solo_visibles) criterios.insert(criterios.begin(), "--onlyvisible");
+        for (const auto& id : buscar_ventanas(criterios)) {
             auto g = salida_de("xdotool getwindowgeometry --shell " + id + " 2>/dev/null");
             auto p = g.find("WIDTH=");
             if (p != std::string::npos && std::stoi(g.substr(p + 6)) >= 700) salida.push_back(id);
@@ -338,7 +338,7 @@ TEST_F(ProgramaPrueba, UnaActualizacionFirmadaSeInstalaYElProgramaVuelveComoUnaS
     // The prompt is a window of its own on the desktop; its accept button is the default one.
     std::vector<std::string> dialogo;
     ASSERT_TRUE(esperar([&] {
-        dialogo = lineas_de(salida_de("xdotool search --onlyvisible --name '^Actualización de Sibra$' 2>/dev/null"));
+        dialogo = buscar_ventanas({"--onlyvisible", "--name", "^Actualización de Sibra$"});
         return !dialogo.empty();
     }));
     EXPECT_EQ(servicio_.cuenta_de("/descargas/sibra-1.0.6"), 0) << "nada se descarga antes de aceptar";

@@ -51,8 +51,8 @@ double mediana(std::vector<double> v) {
 }
 
 std::string ventana_de(const std::string& nombre) {
-    const std::string ids = ejecutar({"xdotool", "search", "--onlyvisible", "--name", nombre}).texto;
-    return ids.substr(0, ids.find('\n'));
+    const auto ids = buscar_ventanas({"--onlyvisible", "--name", nombre});
+    return ids.empty() ? std::string() : ids[0];
 }
 
 bool activar(const std::string& id) {
