@@ -148,9 +148,9 @@ void Insercion::anticipar_guardado() {
     if (!lanzado) terminar(0, std::nullopt);
 }
 
-Insercion::Desplazado Insercion::desplazado() {
+ContenidoPortapapeles Insercion::desplazado() {
     // A restore still pending holds what the user had before our last paste: that is what comes back.
-    if (auto pendiente = portapapeles_.retomar_restauracion()) return {std::move(*pendiente), true};
+    if (auto pendiente = portapapeles_.retomar_restauracion()) return std::move(*pendiente);
     std::optional<ContenidoPortapapeles> anticipado;
     std::uint64_t leido_en = 0;
     {
@@ -172,21 +172,20 @@ Insercion::Desplazado Insercion::desplazado() {
         for (const auto& o : c.omitidos) lista += (lista.empty() ? "" : ", ") + o;
         registrar_("[atajo] del portapapeles no se guarda: " + lista);
     }
-    return {std::move(c), false};
+    return c;
 }
 
 Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
     if (recortar_espacios(texto).empty()) return false;
-    Desplazado guardado = desplazado();
+    ContenidoPortapapeles guardado = desplazado();
     const Destino destino = destino_pegado();
     const ClaseTexto clase = destino.contrasena ? ClaseTexto::Secreto : ClaseTexto::Corriente;
     if (auto e = portapapeles_.escribir(texto, clase); !e) {
         // What the user had goes back through a restore: the clipboard may hold our earlier text (a
         // restore taken over) or nothing (a write refused after the clipboard was emptied). A restore
         // acts only while the clipboard is still ours, so a copy that another program made stays.
-        if (!guardado.contenido.vacio())
-            portapapeles_.restaurar_tras_pegado(portapapeles_.entregas(), std::move(guardado.contenido),
-                                                ESPERA_PORTAPAPELES_MS);
+        if (!guardado.vacio())
+            portapapeles_.restaurar_tras_pegado(portapapeles_.entregas(), std::move(guardado), ESPERA_PORTAPAPELES_MS);
         return e.fallo();
     }
 
@@ -206,7 +205,7 @@ Resultado<bool> Insercion::pegar_texto(const std::string& texto) {
     const int enviadas = entrada_.enviar(teclas);
     if (enviadas != static_cast<int>(teclas.size())) return true;
     // The displaced content goes back once the target is done with ours, without holding up the caller.
-    portapapeles_.restaurar_tras_pegado(antes, std::move(guardado.contenido), ESPERA_PORTAPAPELES_MS);
+    portapapeles_.restaurar_tras_pegado(antes, std::move(guardado), ESPERA_PORTAPAPELES_MS);
     return false;
 }
 
@@ -220,7 +219,7 @@ Resultado<std::string> Insercion::copiar_seleccion() {
         return s.valor();
     }
     // The selection is copied out through the clipboard, which then gets back what it held.
-    ContenidoPortapapeles guardado = desplazado().contenido;
+    ContenidoPortapapeles guardado = desplazado();
     (void)portapapeles_.escribir("", ClaseTexto::Corriente);
     (void)entrada_.enviar(SOLTAR_COMBINACION);
     std::this_thread::sleep_for(std::chrono::milliseconds(ESPERA_TECLAS_MS));

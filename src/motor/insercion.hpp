@@ -92,12 +92,7 @@ private:
     DatosPrimerPlano primer_plano();
     // What the paste displaces and must give back: a restore still pending, the content saved ahead
     // while it is still current, or what the clipboard holds now.
-    struct Desplazado {
-        ContenidoPortapapeles contenido;
-        // Taken over from a pending restore: the clipboard holds our earlier text, not this content.
-        bool retomado = false;
-    };
-    Desplazado desplazado();
+    ContenidoPortapapeles desplazado();
 
     // A content saved ahead of a paste. Shared with the thread that reads it, which may outlive us.
     struct Anticipo {
